@@ -1,0 +1,163 @@
+#include "PluginProcessor.h"
+
+#include "PluginEditor.h"
+#include "Presets.h"
+#include "StringState.h"
+#include "StringVoice.h"
+
+StringProcessor::StringProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "PARAMETERS", Params::createLayout())
+{
+    voiceParams.octave = apvts.getRawParameterValue (Params::ids::octave);
+    voiceParams.tone = apvts.getRawParameterValue (Params::ids::tone);
+    voiceParams.attack = apvts.getRawParameterValue (Params::ids::attack);
+    voiceParams.release = apvts.getRawParameterValue (Params::ids::release);
+    driveParam = apvts.getRawParameterValue (Params::ids::drive);
+    volumeParam = apvts.getRawParameterValue (Params::ids::volume);
+    ensembleParam = apvts.getRawParameterValue (Params::ids::ensemble);
+    rateParam = apvts.getRawParameterValue (Params::ids::rate);
+
+    synth.addSound (new StringSound());
+
+    for (int i = 0; i < numVoices; ++i)
+        synth.addVoice (new StringVoice (voiceParams));
+
+    synth.setNoteStealingEnabled (true);
+}
+
+StringProcessor::~StringProcessor() = default;
+
+const juce::String StringProcessor::getName() const { return "VYR REZUDO"; }
+
+void StringProcessor::prepareToPlay (double sampleRate, int)
+{
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* voice = dynamic_cast<StringVoice*> (synth.getVoice (i)))
+            voice->prepare (sampleRate);
+
+    drive.prepare (sampleRate);
+    chorus.prepare (sampleRate);
+    volumeGain.reset (sampleRate, 0.02);
+}
+
+void StringProcessor::releaseResources() {}
+
+void StringProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numOut = getTotalNumOutputChannels();
+    const int numSamples = buffer.getNumSamples();
+    // A host may hand over fewer channels than the layout declares; never
+    // touch a channel that is not there.
+    const int numWritable = juce::jmin (numOut, buffer.getNumChannels());
+
+    buffer.clear();
+
+    keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
+    synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
+
+    // The ensemble needs a stereo pair; in mono it is skipped and its state
+    // does not advance.
+    if (numWritable >= 2)
+    {
+        chorus.setRate (rateParam->load (std::memory_order_relaxed));
+        chorus.setDepthMs (2.0f + 9.0f * ensembleParam->load (std::memory_order_relaxed));
+        chorus.setMix (0.6f);
+        chorus.setFeedback (0.0f);
+        chorus.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+    }
+
+    drive.setGain (1.0f + 23.0f * driveParam->load (std::memory_order_relaxed));
+    drive.setMix (1.0f);
+    drive.process (buffer);
+
+    volumeGain.setTargetValue (juce::Decibels::decibelsToGain (volumeParam->load (std::memory_order_relaxed)));
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        const float gain = volumeGain.getNextValue();
+
+        for (int ch = 0; ch < numWritable; ++ch)
+            buffer.getWritePointer (ch)[s] *= gain;
+    }
+
+    meterLevels[1].store (buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f,
+                          std::memory_order_relaxed);
+}
+
+double StringProcessor::getTailLengthSeconds() const
+{
+    // The longest release plus the ensemble lines, rounded up generously, so
+    // hosts never cut a tail short whatever the release setting.
+    return 8.0;
+}
+
+bool StringProcessor::acceptsMidi() const { return true; }
+bool StringProcessor::producesMidi() const { return false; }
+bool StringProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* StringProcessor::createEditor() { return new StringEditor (*this); }
+bool StringProcessor::hasEditor() const { return true; }
+
+int StringProcessor::getNumPrograms() { return static_cast<int> (Presets::getFactoryPresets().size()); }
+
+int StringProcessor::getCurrentProgram() { return currentProgram; }
+
+void StringProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= getNumPrograms())
+        return;
+
+    currentProgram = index;
+
+    // No early exit for the current program: choosing it again restores its
+    // values after the knobs were moved.
+    for (const auto& [id, value] : Presets::getFactoryPresets()[static_cast<size_t> (index)].values)
+        if (auto* parameter = apvts.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+const juce::String StringProcessor::getProgramName (int index)
+{
+    if (index < 0 || index >= getNumPrograms())
+        return {};
+
+    return Presets::getFactoryPresets()[static_cast<size_t> (index)].name;
+}
+
+void StringProcessor::changeProgramName (int, const juce::String&)
+{
+    // Factory names are fixed.
+}
+
+void StringProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+
+    if (state.isValid())
+    {
+        // Not appending: the block ends up holding exactly this state.
+        juce::MemoryOutputStream stream (destData, false);
+        state.writeToStream (stream);
+    }
+}
+
+void StringProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto tree = StringState::read (data, sizeInBytes);
+
+    if (tree.isValid())
+        apvts.replaceState (tree);
+}
+
+bool StringProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new StringProcessor(); }

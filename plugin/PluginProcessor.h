@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Params.h"
+#include "VoiceParams.h"
+#include "vyr/ModChorus.h"
+#include "vyr/TanhDrive.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+// The plug-in's audio processor: eight string voices, then the ensemble, the
+// drive and the output volume. Member order is load-bearing: `apvts` is built
+// first and destroyed last because everything else points into it, and
+// `voiceParams` precedes `synth` because every voice holds a reference to it.
+class StringProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numVoices = 8;
+
+    StringProcessor();
+    ~StringProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState apvts;
+    VoiceParams voiceParams;
+    juce::Synthesiser synth;
+    juce::MidiKeyboardState keyboardState;
+
+private:
+    vyr::TanhDrive drive;
+    vyr::ModChorus chorus;
+    std::atomic<float>* ensembleParam = nullptr;
+    std::atomic<float>* rateParam = nullptr;
+    std::atomic<float>* driveParam = nullptr;
+    std::atomic<float>* volumeParam = nullptr;
+    juce::SmoothedValue<float> volumeGain { 1.0f };
+
+public:
+    // Slot 1 holds the linear output peak of the latest block, for the
+    // editor's meter; slots 0 and 2 stay 0.
+    std::array<std::atomic<float>, 3> meterLevels {};
+
+private:
+    int currentProgram = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StringProcessor)
+};

@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+// One JUCE initialisation for the whole test run: parameters, attachments and
+// components all expect a MessageManager, and creating it per test would leak
+// the singletons between tests anyway.
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <vector>
+
+namespace vyr
+{
+// Stereo modulated delay: each channel reads its own circular line at a delay
+// swept by one slow sine LFO, the right sweep a quarter cycle ahead of the
+// left. Turns identical left and right voices into a wide, moving ensemble.
+//
+// prepare() sizes the lines (the only allocation); the setters are called once
+// per block, process() runs in place.
+class ModChorus
+{
+public:
+    void prepare (double sampleRate);
+
+    void setRate (float hz) noexcept { lfoIncrement = hz / lfoSampleRate; }
+    void setDepthMs (float ms) noexcept { depthMs = ms; }
+    void setMix (float newMix) noexcept { mix = newMix; }
+    void setFeedback (float amount) noexcept { feedback = amount; }
+
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    int getLineLength() const noexcept { return static_cast<int> (lineL.size()); }
+    double getLfoPhase() const noexcept { return lfoPhase; }
+    double getLfoIncrement() const noexcept { return lfoIncrement; }
+
+    // The sweep for a given LFO phase: 0..1, as the delay computation uses it.
+    static float lfoValue (double phase) noexcept;
+    // Delay in samples for an LFO value, as process() reads the lines.
+    float delayInSamples (float lfo) const noexcept;
+
+private:
+    static float readLine (const std::vector<float>& line, int writeIndex, float delay) noexcept;
+
+    double sampleRate = 44100.0;
+    double baseDelayMs = 7.0;
+    std::vector<float> lineL;
+    int writeL = 0;
+    std::vector<float> lineR;
+    int writeR = 0;
+    double lfoPhase = 0.0;
+    double lfoIncrement = 0.0;
+    double lfoSampleRate = 44100.0;
+    float depthMs = 0.0f;
+    float mix = 0.0f;
+    float feedback = 0.0f;
+    float lastWetL = 0.0f, lastWetR = 0.0f;
+};
+} // namespace vyr

@@ -1,0 +1,38 @@
+#pragma once
+
+namespace vyr::syn
+{
+// State-variable filter in the trapezoidal (zero-delay-feedback) form with
+// two integrator states, of which only the low-pass output is used. The Q is
+// fixed at 0.56, just below the resonant range, so the tone control darkens
+// without ever ringing.
+class SvfLowpass
+{
+public:
+    void setSampleRate (double hz) noexcept { sampleRate = hz; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    void reset() noexcept;
+    void setCutoff (float hz) noexcept;
+
+    float processSample (float x) noexcept
+    {
+        const float d = x - ic2eq;
+        const float bp = a1 * ic1eq + a2 * d;
+        const float lp = ic2eq + a2 * ic1eq + a3 * d;
+        ic1eq = 2.0f * bp - ic1eq;
+        ic2eq = 2.0f * lp - ic2eq;
+        return lp;
+    }
+
+    float getG() const noexcept { return g; }
+    float getK() const noexcept { return k; }
+
+private:
+    double sampleRate = 44100.0;
+    float g = 0.0f;
+    float k = 1.0f;
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    float ic1eq = 0.0f, ic2eq = 0.0f;
+};
+} // namespace vyr::syn
