@@ -57,16 +57,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     using TextFunction = juce::String (*) (float, int);
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> params;
 
-    const auto add = [&params] (const char* id, const char* name, float min, float max,
-                                float defaultValue, float skew, TextFunction text)
+    const auto add = [&params] (const char* id, const char* name, float min, float max, float defaultValue, float skew,
+                                TextFunction text)
     {
         // A step of 0.0001 for every parameter, tone and volume included: fine
         // enough that automation never sounds stepped.
         params.push_back (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { id, 1 },
-            name,
-            juce::NormalisableRange<float> (min, max, 0.0001f, skew),
-            defaultValue,
+            juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (min, max, 0.0001f, skew), defaultValue,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
     };
 

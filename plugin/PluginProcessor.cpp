@@ -5,9 +5,9 @@
 #include "StringState.h"
 #include "StringVoice.h"
 
-StringProcessor::StringProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "PARAMETERS", Params::createLayout())
+StringProcessor::StringProcessor() :
+    juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    apvts (*this, nullptr, "PARAMETERS", Params::createLayout())
 {
     voiceParams.octave = apvts.getRawParameterValue (Params::ids::octave);
     voiceParams.tone = apvts.getRawParameterValue (Params::ids::tone);
@@ -28,7 +28,10 @@ StringProcessor::StringProcessor()
 
 StringProcessor::~StringProcessor() = default;
 
-const juce::String StringProcessor::getName() const { return "VYR REZUDO"; }
+const juce::String StringProcessor::getName() const
+{
+    return "VYR REZUDO";
+}
 
 void StringProcessor::prepareToPlay (double sampleRate, int)
 {
@@ -96,16 +99,37 @@ double StringProcessor::getTailLengthSeconds() const
     return 8.0;
 }
 
-bool StringProcessor::acceptsMidi() const { return true; }
-bool StringProcessor::producesMidi() const { return false; }
-bool StringProcessor::isMidiEffect() const { return false; }
+bool StringProcessor::acceptsMidi() const
+{
+    return true;
+}
+bool StringProcessor::producesMidi() const
+{
+    return false;
+}
+bool StringProcessor::isMidiEffect() const
+{
+    return false;
+}
 
-juce::AudioProcessorEditor* StringProcessor::createEditor() { return new StringEditor (*this); }
-bool StringProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* StringProcessor::createEditor()
+{
+    return new StringEditor (*this);
+}
+bool StringProcessor::hasEditor() const
+{
+    return true;
+}
 
-int StringProcessor::getNumPrograms() { return static_cast<int> (Presets::getFactoryPresets().size()); }
+int StringProcessor::getNumPrograms()
+{
+    return static_cast<int> (Presets::getFactoryPresets().size());
+}
 
-int StringProcessor::getCurrentProgram() { return currentProgram; }
+int StringProcessor::getCurrentProgram()
+{
+    return currentProgram;
+}
 
 void StringProcessor::setCurrentProgram (int index)
 {
@@ -160,4 +184,7 @@ bool StringProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new StringProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new StringProcessor();
+}

@@ -36,10 +36,10 @@ bool parameterValuesAreUsable (const juce::ValueTree& tree)
 
     for (const auto& child : tree)
     {
-        if (! isParameterId (child.getProperty (idProperty).toString()))
+        if (!isParameterId (child.getProperty (idProperty).toString()))
             continue;
 
-        if (child.hasProperty (valueProperty) && ! isFiniteNumber (child.getProperty (valueProperty)))
+        if (child.hasProperty (valueProperty) && !isFiniteNumber (child.getProperty (valueProperty)))
             return false;
     }
 
@@ -54,7 +54,7 @@ juce::ValueTree read (const void* data, int sizeInBytes)
 
     auto tree = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
 
-    if (! tree.isValid() || ! parameterValuesAreUsable (tree))
+    if (!tree.isValid() || !parameterValuesAreUsable (tree))
         return {};
 
     return tree;

@@ -78,7 +78,7 @@ void StringVoice::stopNote (float, bool allowTailOff)
 
 void StringVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    if (! adsr.isActive())
+    if (!adsr.isActive())
         return;
 
     // Re-applied every call so that attack and release changes reach notes
@@ -119,7 +119,7 @@ void StringVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
             right[p] += out;
     }
 
-    if (! adsr.isActive())
+    if (!adsr.isActive())
     {
         clearCurrentNote();
         filter.reset();

@@ -39,7 +39,11 @@ void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     const double b = static_cast<double> (bias);
-    const double tanhBias = std::tanh (b);
+    // Silence is exact only if this equals the tanh the midpoint branch
+    // computes at run time; the volatile read keeps the compiler from folding
+    // it to a correctly rounded constant that can differ in the last bit.
+    volatile double biasForTanh = b;
+    const double tanhBias = std::tanh (biasForTanh);
     auto* const* channels = buffer.getArrayOfWritePointers();
 
     for (int j = 0; j < numSamples; ++j)
@@ -56,7 +60,7 @@ void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
 
             // A non-finite sample is dropped to silence and leaves the curve's
             // history alone, so one bad value cannot poison every later one.
-            if (! std::isfinite (x))
+            if (!std::isfinite (x))
             {
                 sample = 0.0f;
                 continue;
@@ -70,8 +74,7 @@ void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
             // ADAA: the mean of tanh over the step, i.e. the antiderivative's
             // difference quotient; fall back to the midpoint where the
             // quotient would divide by (almost) nothing.
-            const double y = std::abs (v - pv) < 1e-6 ? std::tanh ((pv + v) * 0.5)
-                                                      : (F - pF) / (v - pv);
+            const double y = std::abs (v - pv) < 1e-6 ? std::tanh ((pv + v) * 0.5) : (F - pF) / (v - pv);
 
             const float w = static_cast<float> (y - tanhBias) * normaliser;
             sample = x * (1.0f - m) + w * m;

@@ -31,7 +31,8 @@ TEST (HostIdentity, ClassIdentifierIsDerivedFromTheTwoCodes)
     auto instance = loadBuiltPlugin();
     ASSERT_NE (instance, nullptr);
 
-    const auto binary = builtBundle().getChildFile ("Contents/x86_64-linux")
+    const auto binary = builtBundle()
+                            .getChildFile ("Contents/x86_64-linux")
                             .getChildFile (builtBundle().getFileNameWithoutExtension() + ".so");
     void* module = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE (module, nullptr) << dlerror();
@@ -86,8 +87,8 @@ TEST (HostIdentity, InstanceReportsMidiAndTheEightParametersWithTheirTexts)
     };
 
     const Expected expected[] = {
-        { "Octave Layer", "40 %" }, { "Ensemble", "70 %" }, { "Rate", "0.80 Hz" }, { "Tone", "6.00 kHz" },
-        { "Attack", "250 ms" },     { "Release", "600 ms" }, { "Drive", "15 %" },  { "Volume", "-10.0 dB" },
+        { "Octave Layer", "40 %" }, { "Ensemble", "70 %" },  { "Rate", "0.80 Hz" }, { "Tone", "6.00 kHz" },
+        { "Attack", "250 ms" },     { "Release", "600 ms" }, { "Drive", "15 %" },   { "Volume", "-10.0 dB" },
     };
 
     const auto& parameters = instance->getParameters();

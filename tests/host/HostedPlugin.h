@@ -8,7 +8,10 @@
 // DAW does: scan the module, then instantiate the class it describes.
 namespace vyr::test
 {
-inline juce::File builtBundle() { return juce::File (VYR_VST3_BUNDLE); }
+inline juce::File builtBundle()
+{
+    return juce::File (VYR_VST3_BUNDLE);
+}
 
 inline juce::OwnedArray<juce::PluginDescription> scanBuiltBundle()
 {

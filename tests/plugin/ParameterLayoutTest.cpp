@@ -112,30 +112,14 @@ struct TextCase
 
 // Switch points are strict and integer read-outs truncate.
 const TextCase textCases[] = {
-    { "octave", 0.4f, "40 %" },
-    { "octave", 0.999f, "99 %" },
-    { "octave", 1.0f, "100 %" },
-    { "octave", 0.0f, "0 %" },
-    { "ensemble", 0.7f, "70 %" },
-    { "drive", 0.15f, "15 %" },
-    { "rate", 0.8f, "0.80 Hz" },
-    { "rate", 8.0f, "8.00 Hz" },
-    { "rate", 0.1f, "0.10 Hz" },
-    { "tone", 500.0f, "500 Hz" },
-    { "tone", 999.9f, "999 Hz" },
-    { "tone", 999.99f, "999 Hz" },
-    { "tone", 1000.0f, "1.00 kHz" },
-    { "tone", 6000.0f, "6.00 kHz" },
-    { "tone", 16000.0f, "16.00 kHz" },
-    { "attack", 0.01f, "10 ms" },
-    { "attack", 0.25f, "250 ms" },
-    { "attack", 0.999f, "999 ms" },
-    { "attack", 1.0f, "1.00 s" },
-    { "attack", 1.5f, "1.50 s" },
-    { "release", 0.6f, "600 ms" },
-    { "release", 5.0f, "5.00 s" },
-    { "volume", -10.0f, "-10.0 dB" },
-    { "volume", 6.0f, "6.0 dB" },
+    { "octave", 0.4f, "40 %" },       { "octave", 0.999f, "99 %" },     { "octave", 1.0f, "100 %" },
+    { "octave", 0.0f, "0 %" },        { "ensemble", 0.7f, "70 %" },     { "drive", 0.15f, "15 %" },
+    { "rate", 0.8f, "0.80 Hz" },      { "rate", 8.0f, "8.00 Hz" },      { "rate", 0.1f, "0.10 Hz" },
+    { "tone", 500.0f, "500 Hz" },     { "tone", 999.9f, "999 Hz" },     { "tone", 999.99f, "999 Hz" },
+    { "tone", 1000.0f, "1.00 kHz" },  { "tone", 6000.0f, "6.00 kHz" },  { "tone", 16000.0f, "16.00 kHz" },
+    { "attack", 0.01f, "10 ms" },     { "attack", 0.25f, "250 ms" },    { "attack", 0.999f, "999 ms" },
+    { "attack", 1.0f, "1.00 s" },     { "attack", 1.5f, "1.50 s" },     { "release", 0.6f, "600 ms" },
+    { "release", 5.0f, "5.00 s" },    { "volume", -10.0f, "-10.0 dB" }, { "volume", 6.0f, "6.0 dB" },
     { "volume", -60.0f, "-60.0 dB" },
 };
 } // namespace
@@ -170,11 +154,8 @@ TEST (ParameterLayout, FormatsShowSnappedValuesAsSet)
 TEST (ParameterLayout, ValueTextsAtMidTravel)
 {
     const TextCase midTravel[] = {
-        { "rate", 0.5f, "1.50 Hz" },
-        { "tone", 0.5f, "2.04 kHz" },
-        { "attack", 0.5f, "306 ms" },
-        { "release", 0.5f, "505 ms" },
-        { "volume", 0.5f, "-10.0 dB" },
+        { "rate", 0.5f, "1.50 Hz" },   { "tone", 0.5f, "2.04 kHz" },   { "attack", 0.5f, "306 ms" },
+        { "release", 0.5f, "505 ms" }, { "volume", 0.5f, "-10.0 dB" },
     };
 
     StringProcessor processor;
@@ -198,13 +179,9 @@ TEST (ParameterLayout, TypedTextIsReadInNaturalUnits)
     };
 
     const Case cases[] = {
-        { "attack", "0.25", 0.25f },
-        { "attack", "250 ms", 3.0f }, // 250 seconds, clamped to the maximum
-        { "tone", "2500", 2500.0f },
-        { "tone", "2.5 kHz", 500.0f }, // 2.5 Hz, clamped to the minimum
-        { "volume", "-6 dB", -6.0f },
-        { "octave", "0.5", 0.5f },
-        { "rate", "abc", 0.1f },
+        { "attack", "0.25", 0.25f },  { "attack", "250 ms", 3.0f },  // 250 seconds, clamped to the maximum
+        { "tone", "2500", 2500.0f },  { "tone", "2.5 kHz", 500.0f }, // 2.5 Hz, clamped to the minimum
+        { "volume", "-6 dB", -6.0f }, { "octave", "0.5", 0.5f },     { "rate", "abc", 0.1f },
     };
 
     StringProcessor processor;

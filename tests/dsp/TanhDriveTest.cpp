@@ -1,0 +1,195 @@
+#include "vyr/TanhDrive.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using vyr::TanhDrive;
+
+namespace
+{
+TanhDrive preparedDrive (float gain, double sampleRate = 48000.0)
+{
+    TanhDrive drive;
+    drive.prepare (sampleRate);
+    drive.setGain (gain);
+    drive.prepare (sampleRate); // snap the gain: no ramp in these tests
+    drive.setMix (1.0f);
+    return drive;
+}
+
+juce::AudioBuffer<float> constant (int channels, int samples, float value)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::fill (b.getWritePointer (ch), value, samples);
+    return b;
+}
+} // namespace
+
+TEST (TanhDrive, SilenceStartsWithOneStartupSampleThenStaysExactlyZero)
+{
+    const double bias = (double) 0.3f;
+
+    for (float g : { 1.0f, 4.45f, 24.0f })
+    {
+        SCOPED_TRACE (g);
+        auto drive = preparedDrive (g);
+        auto buffer = constant (2, 256, 0.0f);
+        drive.process (buffer);
+
+        // The curve's memory starts at 0, not at the bias, so the first sample
+        // sees the jump 0 -> 0.3.
+        const double y = std::log (std::cosh (bias)) / bias;
+        const auto expected = (float) (y - std::tanh (bias)) * (float) (1.0 / std::tanh ((double) g));
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_FLOAT_EQ (buffer.getSample (ch, 0), expected);
+            for (int i = 1; i < 256; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << i;
+        }
+    }
+
+    EXPECT_NEAR ((std::log (std::cosh (bias)) / bias - std::tanh (bias)) / std::tanh (1.0), -0.188, 1.0e-3);
+    EXPECT_NEAR ((std::log (std::cosh (bias)) / bias - std::tanh (bias)) / std::tanh (4.45), -0.144, 1.0e-3);
+}
+
+TEST (TanhDrive, SmallSignalGain)
+{
+    const std::pair<float, double> cases[] = { { 1.0f, 1.20 }, { 4.45f, 4.07 }, { 24.0f, 21.96 } };
+
+    for (const auto& [g, expectedGain] : cases)
+    {
+        SCOPED_TRACE (g);
+        auto drive = preparedDrive (g);
+        const float x = 1.0e-5f;
+        auto buffer = constant (1, 64, x);
+        drive.process (buffer);
+        EXPECT_NEAR (buffer.getSample (0, 63) / x, expectedGain, 0.01);
+    }
+}
+
+TEST (TanhDrive, SteadySignalsFollowTheBiasedCurve)
+{
+    for (float x : { -0.8f, -0.1f, 0.05f, 0.5f, 1.0f })
+    {
+        SCOPED_TRACE (x);
+        auto drive = preparedDrive (4.45f);
+        auto buffer = constant (1, 16, x);
+        drive.process (buffer);
+
+        const double b = (double) 0.3f, g = 4.45f;
+        const double expected = (std::tanh (g * x + b) - std::tanh (b)) / std::tanh (g);
+        EXPECT_NEAR (buffer.getSample (0, 15), expected, 1.0e-5);
+    }
+}
+
+TEST (TanhDrive, AntiderivativeQuotientBetweenDifferentSamples)
+{
+    auto drive = preparedDrive (2.0f);
+    juce::AudioBuffer<float> buffer (1, 3);
+    buffer.setSample (0, 0, 0.0f);
+    buffer.setSample (0, 1, 0.25f);
+    buffer.setSample (0, 2, -0.5f);
+    drive.process (buffer);
+
+    const double b = (double) 0.3f;
+    const auto F = [] (double v) { return std::log (std::cosh (v)); };
+    const double v1 = b, v2 = 0.25 * 2.0 + b, v3 = -0.5 * 2.0 + b;
+    const double norm = (float) (1.0 / std::tanh (2.0));
+
+    EXPECT_NEAR (buffer.getSample (0, 1), (float) ((F (v2) - F (v1)) / (v2 - v1) - std::tanh (b)) * norm, 1.0e-6);
+    EXPECT_NEAR (buffer.getSample (0, 2), (float) ((F (v3) - F (v2)) / (v3 - v2) - std::tanh (b)) * norm, 1.0e-6);
+}
+
+TEST (TanhDrive, MixZeroPassesTheDrySignal)
+{
+    TanhDrive drive;
+    drive.prepare (48000.0);
+    drive.setMix (0.0f);
+    drive.prepare (48000.0);
+
+    auto buffer = constant (2, 32, 0.3f);
+    drive.process (buffer);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 31), 0.3f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 31), 0.3f);
+}
+
+TEST (TanhDrive, GainRampTakesTwentyMillisecondsOfFramesInMonoAndStereo)
+{
+    for (int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels);
+        TanhDrive drive;
+        drive.prepare (48000.0);
+        drive.setGain (24.0f);
+
+        auto first = constant (channels, 959, 0.0f);
+        drive.process (first);
+        EXPECT_LT (drive.getCurrentGain(), 24.0f);
+
+        auto last = constant (channels, 1, 0.0f);
+        drive.process (last);
+        EXPECT_FLOAT_EQ (drive.getCurrentGain(), 24.0f);
+    }
+}
+
+TEST (TanhDrive, EmptyBlocksAdvanceNothing)
+{
+    TanhDrive drive;
+    drive.prepare (48000.0);
+    drive.setGain (24.0f);
+
+    juce::AudioBuffer<float> noSamples (2, 0), noChannels (0, 64);
+    drive.process (noSamples);
+    drive.process (noChannels);
+    EXPECT_FLOAT_EQ (drive.getCurrentGain(), 1.0f);
+}
+
+TEST (TanhDrive, NonFiniteSamplesAreSilencedWithoutPoisoningLaterOutput)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+
+    for (float b : bad)
+    {
+        SCOPED_TRACE (b);
+        auto clean = preparedDrive (24.0f);
+        auto hit = preparedDrive (24.0f);
+
+        juce::AudioBuffer<float> a (1, 512), c (1, 512);
+        for (int i = 0; i < 512; ++i)
+            a.setSample (0, i, 0.5f * (float) std::sin (0.03 * i));
+        c.makeCopyOf (a);
+        c.setSample (0, 100, b);
+
+        clean.process (a);
+        hit.process (c);
+
+        EXPECT_EQ (c.getSample (0, 100), 0.0f);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (c.getSample (0, i))) << i;
+
+        // One sample later the curve has caught up with the clean run.
+        for (int i = 102; i < 512; ++i)
+            ASSERT_FLOAT_EQ (c.getSample (0, i), a.getSample (0, i)) << i;
+    }
+}
+
+TEST (TanhDrive, HugeButFiniteInputStaysFinite)
+{
+    auto drive = preparedDrive (24.0f);
+    juce::AudioBuffer<float> buffer (1, 4);
+    buffer.setSample (0, 0, 1.0e30f);
+    buffer.setSample (0, 1, -1.0e30f);
+    buffer.setSample (0, 2, 100.0f);
+    buffer.setSample (0, 3, 0.0f);
+    drive.process (buffer);
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE (std::isfinite (buffer.getSample (0, i))) << i;
+
+    EXPECT_NEAR (TanhDrive::logCosh (800.0), 800.0 - std::log (2.0), 1.0e-9);
+    EXPECT_DOUBLE_EQ (TanhDrive::logCosh (3.0), std::log (std::cosh (3.0)));
+}
