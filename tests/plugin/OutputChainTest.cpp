@@ -1,0 +1,219 @@
+#include "ProcessorHarness.h"
+
+#include "plugin/StringVoice.h"
+
+using vyr::test::PairedRun;
+using vyr::test::setParameter;
+
+namespace
+{
+constexpr float tolerance = 1.0e-6f;
+
+int activeVoiceCount (StringProcessor& p)
+{
+    int count = 0;
+    for (int i = 0; i < p.synth.getNumVoices(); ++i)
+        count += p.synth.getVoice (i)->isVoiceActive() ? 1 : 0;
+    return count;
+}
+
+struct Scenario
+{
+    const char* what;
+    double sampleRate;
+    int channels;
+    std::vector<int> blockSizes; // cycled through
+};
+} // namespace
+
+// The processor against the independent model: voices, ensemble (stereo
+// only), drive and volume ramp, with notes overlapping and released and every
+// parameter moving between blocks.
+TEST (OutputChain, MatchesTheReferenceModelSampleBySample)
+{
+    const Scenario scenarios[] = {
+        { "stereo 48 kHz, 512-sample blocks", 48000.0, 2, { 512 } },
+        { "mono 44.1 kHz, 100-sample blocks", 44100.0, 1, { 100 } },
+        { "stereo 96 kHz, varying blocks incl. empty ones", 96000.0, 2, { 1, 7, 0, 64, 333, 4096 } },
+        { "stereo 22.05 kHz, tiny blocks", 22050.0, 2, { 3, 1, 16 } },
+    };
+
+    for (const auto& s : scenarios)
+    {
+        SCOPED_TRACE (s.what);
+        PairedRun run (s.sampleRate, s.channels);
+        juce::Random random (1234);
+        float worst = 0.0f;
+        int samplesRendered = 0, block = 0;
+
+        const auto renderFor = [&] (double seconds, bool moveParameters)
+        {
+            const int target = samplesRendered + (int) (seconds * s.sampleRate);
+            while (samplesRendered < target)
+            {
+                if (moveParameters)
+                {
+                    setParameter (run.processor, "tone", 500.0f + 15500.0f * random.nextFloat());
+                    setParameter (run.processor, "octave", random.nextFloat());
+                    setParameter (run.processor, "ensemble", random.nextFloat());
+                    setParameter (run.processor, "rate", 0.1f + 7.9f * random.nextFloat());
+                    setParameter (run.processor, "drive", random.nextFloat());
+                    setParameter (run.processor, "volume", -60.0f + 66.0f * random.nextFloat());
+                    setParameter (run.processor, "attack", 0.01f + 0.3f * random.nextFloat());
+                    setParameter (run.processor, "release", 0.01f + 0.3f * random.nextFloat());
+                }
+
+                const int n = s.blockSizes[(size_t) block++ % s.blockSizes.size()];
+                worst = std::max (worst, run.renderBlock (n));
+                samplesRendered += n == 0 ? 1 : n; // an empty block still counts as a step
+            }
+        };
+
+        run.noteOn (60, 100);
+        run.noteOn (64, 127);
+        run.noteOn (67, 40);
+        renderFor (0.4, false);
+        run.noteOff (64);
+        run.noteOn (72, 90);
+        renderFor (0.3, true);
+        run.noteOff (60);
+        run.noteOff (67);
+        run.noteOff (72);
+        renderFor (0.1, true);
+
+        // Release everything quickly, then let the voices and the ensemble
+        // lines run dry.
+        setParameter (run.processor, "release", 0.05f);
+        renderFor (0.5, false);
+
+        EXPECT_LT (worst, tolerance);
+        EXPECT_EQ (activeVoiceCount (run.processor), 0);
+
+        // Exact digital silence, in the processor and in the model.
+        worst = run.renderBlock (256);
+        for (int ch = 0; ch < s.channels; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (run.buffer.getSample (ch, i), 0.0f);
+        EXPECT_EQ (run.processor.meterLevels[1].load(), 0.0f);
+    }
+}
+
+TEST (OutputChain, MonoSkipsTheEnsembleAndStereoDoesNot)
+{
+    // The same note in mono and in stereo: the left channel differs only by
+    // what the ensemble adds, so with the ensemble's wet share in the mix the
+    // two must differ once its delay has filled.
+    PairedRun mono (48000.0, 1), stereo (48000.0, 2);
+    mono.noteOn (69, 127);
+    stereo.noteOn (69, 127);
+
+    float differenceAfterDelay = 0.0f;
+    for (int b = 0; b < 8; ++b)
+    {
+        EXPECT_LT (mono.renderBlock (512), tolerance);
+        EXPECT_LT (stereo.renderBlock (512), tolerance);
+        if (b > 0)
+            for (int i = 0; i < 512; ++i)
+                differenceAfterDelay = std::max (
+                    differenceAfterDelay, std::abs (mono.buffer.getSample (0, i) - stereo.buffer.getSample (0, i)));
+    }
+
+    EXPECT_GT (differenceAfterDelay, 1.0e-3f);
+    // Stereo voices are identical left and right; the ensemble makes them differ.
+    EXPECT_NE (stereo.buffer.getSample (0, 100), stereo.buffer.getSample (1, 100));
+}
+
+TEST (OutputChain, MeterPublishesTheBlockPeakInSlotOne)
+{
+    PairedRun run (48000.0, 2);
+    run.noteOn (57, 127);
+
+    for (int b = 0; b < 20; ++b)
+    {
+        run.renderBlock (480);
+        EXPECT_EQ (run.processor.meterLevels[1].load(), run.buffer.getMagnitude (0, 480));
+        EXPECT_EQ (run.processor.meterLevels[0].load(), 0.0f);
+        EXPECT_EQ (run.processor.meterLevels[2].load(), 0.0f);
+    }
+
+    EXPECT_GT (run.processor.meterLevels[1].load(), 0.01f);
+
+    run.renderBlock (0);
+    EXPECT_EQ (run.processor.meterLevels[1].load(), 0.0f);
+}
+
+TEST (OutputChain, FirstSampleAfterPrepareIsTheDriveStartupValueThenSilence)
+{
+    PairedRun run (48000.0, 2);
+    EXPECT_LT (run.renderBlock (1024), tolerance);
+
+    // Volume ramps from 1.0 towards -10 dB; the first sample is the drive's
+    // start-up value at full gain.
+    EXPECT_NE (run.buffer.getSample (0, 0), 0.0f);
+    EXPECT_NE (run.buffer.getSample (1, 0), 0.0f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 1; i < 1024; ++i)
+            ASSERT_EQ (run.buffer.getSample (ch, i), 0.0f) << i;
+}
+
+TEST (OutputChain, VolumeRampTakesTwentyMilliseconds)
+{
+    // A held note with everything but the volume fixed; the volume drops by
+    // 40 dB at a block boundary. The ramp is linear in gain over 960 samples.
+    PairedRun run (48000.0, 1);
+    setParameter (run.processor, "volume", 0.0f);
+    run.noteOn (60, 127);
+    for (int b = 0; b < 10; ++b)
+        run.renderBlock (480);
+
+    setParameter (run.processor, "volume", -40.0f);
+    float worst = 0.0f;
+    for (int b = 0; b < 4; ++b)
+        worst = std::max (worst, run.renderBlock (480));
+
+    EXPECT_LT (worst, tolerance);
+}
+
+TEST (OutputChain, NineNotesKeepEightSounding)
+{
+    PairedRun run (48000.0, 2);
+
+    for (int note = 60; note < 69; ++note)
+    {
+        run.noteOn (note, 100);
+        run.processor.processBlock (run.buffer, run.midi);
+        run.midi.clear();
+    }
+
+    EXPECT_EQ (activeVoiceCount (run.processor), 8);
+
+    bool ninthSounds = false;
+    for (int i = 0; i < 8; ++i)
+        ninthSounds |= run.processor.synth.getVoice (i)->getCurrentlyPlayingNote() == 68;
+    EXPECT_TRUE (ninthSounds);
+}
+
+TEST (OutputChain, OnScreenKeyboardNotesPlayLikeHostMidi)
+{
+    PairedRun host (48000.0, 2), keyboard (48000.0, 2);
+    host.noteOn (69, 127);
+    keyboard.processor.keyboardState.noteOn (1, 69, 1.0f);
+
+    juce::MidiBuffer empty;
+    empty.ensureSize (256);
+    for (int b = 0; b < 4; ++b)
+    {
+        host.renderBlock (512);
+        keyboard.buffer.setSize (2, 512);
+        keyboard.processor.processBlock (keyboard.buffer, empty);
+        empty.clear();
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (keyboard.buffer.getSample (ch, i), host.buffer.getSample (ch, i));
+    }
+
+    EXPECT_GT (keyboard.buffer.getMagnitude (0, 512), 0.01f);
+    // The host's note is shown on the on-screen keyboard too.
+    EXPECT_TRUE (host.processor.keyboardState.isNoteOn (1, 69));
+}
