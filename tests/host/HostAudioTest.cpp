@@ -1,0 +1,130 @@
+#include "HostedPlugin.h"
+
+#include <cmath>
+
+using vyr::test::loadBuiltPlugin;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// Renders through the hosted plug-in: a note-on at the start, a note-off
+// after `holdSeconds`, then `tailSeconds` more. Returns channel 0.
+std::vector<float> renderNote (juce::AudioPluginInstance& plugin, int channels, juce::uint8 velocity,
+                               double holdSeconds, double tailSeconds)
+{
+    plugin.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+
+    const int holdBlocks = (int) (holdSeconds * sampleRate / blockSize);
+    const int totalBlocks = holdBlocks + (int) (tailSeconds * sampleRate / blockSize);
+
+    for (int b = 0; b < totalBlocks; ++b)
+    {
+        midi.clear();
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 69, velocity), 0);
+        if (b == holdBlocks)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 69), 0);
+
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+
+    plugin.releaseResources();
+    return out;
+}
+
+// Amplitude of one frequency in a Hann-windowed stretch of the signal.
+double amplitudeAt (const std::vector<float>& x, size_t start, size_t n, double hz)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double window = 0.5 - 0.5 * std::cos (2.0 * M_PI * (double) i / (double) n);
+        const double phase = 2.0 * M_PI * hz * (double) i / sampleRate;
+        re += x[start + i] * window * std::cos (phase);
+        im -= x[start + i] * window * std::sin (phase);
+    }
+    return 4.0 * std::sqrt (re * re + im * im) / (double) n;
+}
+
+double rms (const std::vector<float>& x, size_t start, size_t n)
+{
+    double sum = 0.0;
+    for (size_t i = start; i < start + n; ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / (double) n);
+}
+
+void expectFundamentalAt440 (const std::vector<float>& x)
+{
+    // Four seconds from after the attack: 0.25 Hz resolution separates the
+    // note from its 441.76 Hz detuned twin.
+    const size_t start = 24000, n = 4 * 48000;
+    const double fundamental = amplitudeAt (x, start, n, 440.0);
+
+    EXPECT_GT (fundamental, 0.01);
+    for (double other : { 220.0, 330.0, 430.0, 436.0, 447.0, 450.0 })
+        EXPECT_GT (fundamental, 10.0 * amplitudeAt (x, start, n, other)) << other << " Hz";
+
+    // The octave layer is there too.
+    EXPECT_GT (amplitudeAt (x, start, n, 880.0), 10.0 * amplitudeAt (x, start, n, 870.0));
+}
+} // namespace
+
+TEST (HostAudio, NoteSixtyNineSoundsAt440HzAndEndsInExactSilence)
+{
+    auto plugin = loadBuiltPlugin (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+
+    // The ensemble's sweep bends the pitch by several hertz either way; at
+    // its slowest and shallowest the note's own spectrum shows through.
+    plugin->getParameters()[1]->setValueNotifyingHost (0.0f); // ensemble
+    plugin->getParameters()[2]->setValueNotifyingHost (0.0f); // rate, 0.1 Hz
+
+    // Held 4.5 s, then the default 0.6 s release and the ensemble's drain.
+    const auto out = renderNote (*plugin, 2, 127, 4.5, 1.0);
+    expectFundamentalAt440 (out);
+
+    const size_t silentFrom = (size_t) ((4.5 + 0.6 + 0.05) * sampleRate);
+    ASSERT_LT (silentFrom, out.size());
+    for (size_t i = silentFrom; i < out.size(); ++i)
+        ASSERT_EQ (out[i], 0.0f) << "sample " << i;
+
+    EXPECT_GT (rms (out, (size_t) (4.0 * sampleRate), 24000), 0.01);
+}
+
+TEST (HostAudio, FullVelocityIsLouderThanHalf)
+{
+    auto plugin = loadBuiltPlugin (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+
+    const auto loud = renderNote (*plugin, 2, 127, 1.0, 0.0);
+    const auto soft = renderNote (*plugin, 2, 64, 1.0, 0.0);
+
+    // Velocity gain 1.0 against 0.65; the drive squeezes the ratio a little.
+    const double ratio = rms (loud, 24000, 24000) / rms (soft, 24000, 24000);
+    EXPECT_GT (ratio, 1.3);
+    EXPECT_LT (ratio, 1.7);
+}
+
+TEST (HostAudio, MonoOutputPlaysTheSameNote)
+{
+    auto plugin = loadBuiltPlugin (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+
+    juce::AudioProcessor::BusesLayout mono;
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (plugin->setBusesLayout (mono));
+
+    const auto out = renderNote (*plugin, 1, 127, 4.5, 1.0);
+    expectFundamentalAt440 (out);
+
+    for (size_t i = (size_t) ((4.5 + 0.6 + 0.05) * sampleRate); i < out.size(); ++i)
+        ASSERT_EQ (out[i], 0.0f) << "sample " << i;
+}
