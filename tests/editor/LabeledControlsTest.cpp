@@ -1,0 +1,159 @@
+#include "EditorTestSupport.h"
+
+#include "plugin/PluginEditor.h"
+#include "vyr/ui/LabeledKnob.h"
+#include "vyr/ui/Theme.h"
+#include "vyr/ui/VyrLookAndFeel.h"
+
+using namespace vyr::test;
+using vyr::ui::LabeledKnob;
+using vyr::ui::mutableTheme;
+
+namespace
+{
+struct LayoutCase
+{
+    int w, h;
+    juce::Rectangle<int> caption, widget;
+};
+
+void expectCaptionStyle (const juce::Label& caption)
+{
+    const auto font = caption.getFont();
+    EXPECT_EQ (font.getTypefaceName(), juce::Font::getDefaultMonospacedFontName());
+    EXPECT_FLOAT_EQ (font.getHeight(), mutableTheme().captionSize);
+    EXPECT_TRUE (font.isBold());
+    EXPECT_EQ (caption.findColour (juce::Label::textColourId), mutableTheme().textDim);
+}
+} // namespace
+
+TEST (LabeledKnob, CaptionAboveKnobInEverySize)
+{
+    // The caption strip is 16 pixels, or the whole height of a shorter control.
+    const LayoutCase cases[] = {
+        { 86, 90, { 0, 0, 86, 16 }, { 0, 16, 86, 74 } }, { 120, 40, { 0, 0, 120, 16 }, { 0, 16, 120, 24 } },
+        { 86, 16, { 0, 0, 86, 16 }, { 0, 16, 86, 0 } },  { 86, 10, { 0, 0, 86, 10 }, { 0, 10, 86, 0 } },
+        { 0, 0, { 0, 0, 0, 0 }, { 0, 0, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + " x " + juce::String (c.h));
+        LabeledKnob knob ("TONE");
+        knob.setSize (200, 200); // so that every case is a real resize
+        knob.setSize (c.w, c.h);
+        EXPECT_EQ (knob.caption.getBounds(), c.caption);
+        EXPECT_EQ (knob.slider.getBounds(), c.widget);
+    }
+}
+
+TEST (LabeledKnob, IsARotaryKnobWithAnEditableReadOutBelowAndAStyledCaption)
+{
+    LabeledKnob knob ("ENSEMBLE");
+
+    EXPECT_EQ (knob.getNumChildComponents(), 2);
+    EXPECT_TRUE (knob.slider.isVisible());
+    EXPECT_TRUE (knob.caption.isVisible());
+    EXPECT_EQ (knob.slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ (knob.slider.getTextBoxPosition(), juce::Slider::TextBoxBelow);
+    EXPECT_TRUE (knob.slider.isTextBoxEditable());
+    EXPECT_EQ (knob.slider.getTextBoxWidth(), 72);
+    EXPECT_EQ (knob.slider.getTextBoxHeight(), 16);
+
+    EXPECT_EQ (knob.caption.getText(), "ENSEMBLE");
+    EXPECT_EQ (knob.caption.getJustificationType(), juce::Justification::centred);
+    expectCaptionStyle (knob.caption);
+    EXPECT_EQ (knob.attachment, nullptr);
+}
+
+TEST (LabeledKnob, NewLookAndFeelReappliesTheCaptionStyleButComboKeepsItsOwn)
+{
+    vyr::ui::VyrLookAndFeel lnf;
+    juce::Component parent;
+    LabeledKnob knob ("RATE");
+    LabeledCombo combo ("MODE");
+    parent.addAndMakeVisible (knob);
+    parent.addAndMakeVisible (combo);
+
+    for (juce::Label* caption : { &knob.caption, &combo.caption })
+    {
+        caption->setFont (juce::Font (30.0f));
+        caption->setColour (juce::Label::textColourId, juce::Colours::red);
+    }
+
+    parent.setLookAndFeel (&lnf);
+
+    expectCaptionStyle (knob.caption);
+    EXPECT_FLOAT_EQ (combo.caption.getFont().getHeight(), 30.0f);
+    EXPECT_EQ (combo.caption.findColour (juce::Label::textColourId), juce::Colours::red);
+
+    parent.setLookAndFeel (nullptr);
+}
+
+TEST (LabeledCombo, CaptionAboveABoxThatNeverGetsANegativeSize)
+{
+    const LayoutCase cases[] = {
+        { 86, 90, { 0, 0, 86, 16 }, { 2, 34, 82, 48 } }, { 86, 43, { 0, 0, 86, 16 }, { 2, 34, 82, 1 } },
+        { 86, 40, { 0, 0, 86, 16 }, { 2, 34, 82, 0 } },  { 3, 10, { 0, 0, 3, 10 }, { 2, 28, 0, 0 } },
+        { 0, 0, { 0, 0, 0, 0 }, { 2, 18, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + " x " + juce::String (c.h));
+        LabeledCombo combo ("MODE");
+        combo.setSize (200, 200); // so that every case is a real resize
+        combo.setSize (c.w, c.h);
+        EXPECT_EQ (combo.caption.getBounds(), c.caption);
+        EXPECT_EQ (combo.box.getBounds(), c.widget);
+    }
+}
+
+TEST (LabeledCombo, CaptionIsStyledLikeTheKnobs)
+{
+    LabeledCombo combo ("MODE");
+    EXPECT_EQ (combo.caption.getText(), "MODE");
+    EXPECT_EQ (combo.caption.getJustificationType(), juce::Justification::centred);
+    expectCaptionStyle (combo.caption);
+    EXPECT_EQ (combo.getIndexOfChildComponent (&combo.caption), 0);
+    EXPECT_EQ (combo.getIndexOfChildComponent (&combo.box), 1);
+}
+
+TEST (LabeledKnob, PaintsTheKnobForItsValueInsideTheSliderArea)
+{
+    vyr::ui::VyrLookAndFeel lnf;
+    const auto& t = mutableTheme();
+    LabeledKnob knob ("DRIVE");
+    knob.setLookAndFeel (&lnf);
+    knob.setSize (86, 90);
+    knob.slider.setRange (0.0, 4.0);
+    knob.slider.setValue (2.0); // half the sweep: the pointer stands straight up
+
+    const auto rotary = knob.slider.getRotaryParameters();
+    ASSERT_FLOAT_EQ (rotary.startAngleRadians, 1.2f * juce::MathConstants<float>::pi);
+    ASSERT_FLOAT_EQ (rotary.endAngleRadians, 2.8f * juce::MathConstants<float>::pi);
+
+    const auto image = paintComponent (knob, t.background);
+
+    // Same arithmetic as the drawing, on the area the framework gives it.
+    const auto area = lnf.getSliderLayout (knob.slider)
+                          .sliderBounds.translated (knob.slider.getX(), knob.slider.getY())
+                          .toFloat()
+                          .reduced (6.0f);
+    const float radius = juce::jmin (area.getWidth(), area.getHeight()) / 2.0f;
+    const float lineW = radius * 0.16f;
+    const float arcRadius = radius - lineW / 2.0f;
+    const float knobR = radius - 1.7f * lineW;
+    const auto centre = area.getCentre();
+    const float span = rotary.endAngleRadians - rotary.startAngleRadians;
+    const float toAngle = rotary.startAngleRadians + 0.5f * span;
+
+    ASSERT_GT (radius, 15.0f);
+    EXPECT_TRUE (pixelNear (image, polar (centre, arcRadius, rotary.startAngleRadians + 0.25f * span), t.accent, 2));
+    EXPECT_TRUE (pixelNear (image, polar (centre, arcRadius, rotary.startAngleRadians + 0.75f * span), t.track, 2));
+    EXPECT_TRUE (pixelNear (image, polar (centre, 0.64f * knobR, toAngle), t.accentBright, 2));
+    EXPECT_TRUE (pixelNear (image, polar (centre, 0.64f * knobR, toAngle + juce::MathConstants<float>::pi),
+                            t.surface.brighter (0.1f), 2));
+
+    knob.setLookAndFeel (nullptr);
+}
