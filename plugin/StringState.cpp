@@ -1,8 +1,10 @@
 #include "StringState.h"
 
 #include "Params.h"
+#include "TreeStreamCheck.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace StringState
 {
@@ -36,14 +38,27 @@ bool parameterValuesAreUsable (const juce::ValueTree& tree)
 
     for (const auto& child : tree)
     {
-        if (!isParameterId (child.getProperty (idProperty).toString()))
+        if (! isParameterId (child.getProperty (idProperty).toString()))
             continue;
 
-        if (child.hasProperty (valueProperty) && !isFiniteNumber (child.getProperty (valueProperty)))
+        if (child.hasProperty (valueProperty) && ! isFiniteNumber (child.getProperty (valueProperty)))
             return false;
     }
 
     return true;
+}
+
+// The tree reader is lenient: bytes that run out mid-way still give a tree,
+// with whatever was read so far and zeros for the rest, so a truncated state
+// would silently set parameters to values that were never saved. A complete
+// tree writes back to exactly the bytes it was read from; anything else was
+// cut short or was never written by a value tree.
+bool treeAccountsForItsBytes (const juce::ValueTree& tree, const void* data, size_t size)
+{
+    juce::MemoryOutputStream rewritten;
+    tree.writeToStream (rewritten);
+
+    return rewritten.getDataSize() <= size && std::memcmp (rewritten.getData(), data, rewritten.getDataSize()) == 0;
 }
 } // namespace
 
@@ -52,9 +67,14 @@ juce::ValueTree read (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return {};
 
-    auto tree = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+    const auto size = static_cast<size_t> (sizeInBytes);
 
-    if (!tree.isValid() || !parameterValuesAreUsable (tree))
+    if (! TreeStreamCheck::holdsCompleteTree (data, size))
+        return {};
+
+    auto tree = juce::ValueTree::readFromData (data, size);
+
+    if (! tree.isValid() || ! treeAccountsForItsBytes (tree, data, size) || ! parameterValuesAreUsable (tree))
         return {};
 
     return tree;
