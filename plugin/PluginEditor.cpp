@@ -112,6 +112,13 @@ StringEditor::StringEditor (StringProcessor& p) :
     keyboard.setLowestVisibleKey (36);
     addAndMakeVisible (keyboard);
 
+    // The children were added after the look-and-feel was installed, and JUCE 7
+    // tells a component about its look-and-feel only when it changes, not when
+    // the component is added to a parent. Widgets that copy colours when they
+    // build their parts (the knobs' value read-outs) would otherwise keep the
+    // framework's default frame and text colours.
+    sendLookAndFeelChange();
+
     startTimer (66);
 
     // Last, so the first layout pass finds every child in place.

@@ -183,6 +183,12 @@ TEST_F (EditorTest, BackgroundGlowsFromTheUpperMiddleAndFadesBeforeTheCorners)
 
 namespace
 {
+// Where the framework puts a knob's value read-out, in the knob's coordinates.
+juce::Rectangle<int> lnfTextBox (vyr::ui::LabeledKnob& knob)
+{
+    return knob.slider.getLookAndFeel().getSliderLayout (knob.slider).textBoxBounds + knob.slider.getPosition();
+}
+
 // Counts pixels of a text rectangle that stand out from the background and
 // returns the one closest to `ink`.
 struct Ink
@@ -279,4 +285,37 @@ TEST_F (EditorTest, KnobAndMeterShowTheProcessorsValues)
     EXPECT_NEAR (view.meter->getLevel(), 0.89966f, 1e-4f);
     EXPECT_TRUE (pixelNear (image, { 512.0f, 45.0f }, t.accent, 1));
     EXPECT_TRUE (pixelNear (image, { 512.0f, 27.2f }, t.track, 1));
+}
+
+TEST_F (EditorTest, ValueReadOutsAreBrightTextWithoutAFrame)
+{
+    auto editor = openEditor();
+    EditorView view (*editor);
+    const auto& t = mutableTheme();
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+    for (auto* knob : view.knobs)
+    {
+        SCOPED_TRACE (knob->caption.getText());
+
+        // The 72 x 16 read-out sits centred at the bottom of the slider.
+        const auto box = lnfTextBox (*knob).translated (knob->getX(), knob->getY());
+        ASSERT_EQ (box.getWidth(), 72);
+        ASSERT_EQ (box.getHeight(), 16);
+
+        // No frame: the box's edges show the editor's background.
+        for (auto p : { juce::Point<int> (box.getCentreX(), box.getY()),
+                        juce::Point<int> (box.getCentreX(), box.getBottom() - 1),
+                        juce::Point<int> (box.getX(), box.getCentreY()),
+                        juce::Point<int> (box.getRight() - 1, box.getCentreY()) })
+        {
+            SCOPED_TRACE (p.toString());
+            EXPECT_TRUE (colourNear (image.getPixelAt (p.x, p.y),
+                                     expectedBackground ((float) p.x + 0.5f, (float) p.y + 0.5f), 2));
+        }
+
+        const auto ink = findInk (image, box, t.textBright);
+        EXPECT_GT (ink.count, 10);
+        EXPECT_LE (ink.distance, 24) << ink.closest.toDisplayString (true);
+    }
 }
