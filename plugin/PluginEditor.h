@@ -56,8 +56,10 @@ public:
 private:
     void timerCallback() override;
 
-    // Declaration order is teardown order: the controls (and their
-    // attachments) outlive nothing that they point into.
+    // Declaration order is teardown order. The controls only inherit `lnf`
+    // (the destructor detaches it from the editor first), so they may go
+    // after it; their attachments point into the processor, which outlives
+    // the editor.
     std::vector<Cell> cells;
     std::vector<std::unique_ptr<juce::Component>> controls;
     StringProcessor& processor;

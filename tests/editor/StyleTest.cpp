@@ -3,6 +3,8 @@
 #include "vyr/ui/Theme.h"
 #include "vyr/ui/VyrLookAndFeel.h"
 
+#include <cstring>
+
 using namespace vyr::test;
 using vyr::ui::mutableTheme;
 
