@@ -84,6 +84,7 @@ TEST (RealTimeSafety, DenormalsAreFlushedDuringTheBlockAndRestoredAfter)
         void stopNote (float, bool) override {}
         void pitchWheelMoved (int) override {}
         void controllerMoved (int, int) override {}
+        using juce::SynthesiserVoice::renderNextBlock;
         void renderNextBlock (juce::AudioBuffer<float>&, int, int) override
         {
             volatile float tiny = 1.0e-38f;
