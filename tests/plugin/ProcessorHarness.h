@@ -39,37 +39,27 @@ struct PairedRun
         midi.ensureSize (4096);
     }
 
-    void noteOn (int note, int velocity)
+    void noteOn (int note, int velocity, int samplePosition = 0)
     {
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0);
-        pendingOns.push_back ({ note, velocity });
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), samplePosition);
     }
 
-    void noteOff (int note)
+    void noteOff (int note, int samplePosition = 0)
     {
-        midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
-        pendingOffs.push_back (note);
+        midi.addEvent (juce::MidiMessage::noteOff (1, note), samplePosition);
     }
 
     // Renders one block through both; returns the largest difference.
     float renderBlock (int numSamples)
     {
-        const auto settings = settingsOf (processor);
-        reference.pendingSettings = settings;
-
-        for (int note : pendingOffs)
-            reference.noteOff (note);
-        for (auto [note, velocity] : pendingOns)
-            reference.noteOn (note, velocity);
-        pendingOffs.clear();
-        pendingOns.clear();
+        juce::MidiBuffer referenceMidi (midi);
 
         buffer.setSize (numChannels, numSamples, false, false, true);
         processor.processBlock (buffer, midi);
         midi.clear();
 
         expected.setSize (numChannels, numSamples, false, false, true);
-        reference.render (expected.getArrayOfWritePointers(), numChannels, numSamples, settings);
+        reference.process (expected, referenceMidi, numChannels, settingsOf (processor));
 
         float worst = 0.0f;
         for (int ch = 0; ch < numChannels; ++ch)
@@ -84,7 +74,5 @@ struct PairedRun
     ReferenceEngine reference;
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> buffer, expected;
-    std::vector<std::pair<int, int>> pendingOns;
-    std::vector<int> pendingOffs;
 };
 } // namespace vyr::test
