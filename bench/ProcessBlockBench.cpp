@@ -1,30 +1,45 @@
-// processBlock cost at 48 kHz, stereo, 512-sample blocks. The real-time
-// factor is seconds of audio rendered per second of CPU: 100 means one block
-// takes a hundredth of its own duration.
+// Whole-block cost at 48 kHz, stereo, 512-sample blocks, for the shipped
+// processor and for the plain reference model of the same audio path. The
+// real-time factor is seconds of audio rendered per second of CPU; the
+// speed-up lines at the end compare the two in the same run, since absolute
+// times vary between machines.
 
 #include "plugin/PluginProcessor.h"
+#include "support/ReferenceEngine.h"
 
 #include <benchmark/benchmark.h>
+
+#include <iostream>
+#include <map>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-void processBlockWithNotes (benchmark::State& state)
+juce::MidiBuffer heldNotes (int count)
 {
-    const auto heldNotes = (int) state.range (0);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < count; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, (juce::uint8) 100), 0);
+    return midi;
+}
 
+void reportRealtimeFactor (benchmark::State& state)
+{
+    state.counters["realtime_factor"] =
+        benchmark::Counter (blockSize / sampleRate * (double) state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void shipped (benchmark::State& state)
+{
     juce::ScopedJuceInitialiser_GUI juce;
     StringProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
-
     juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < heldNotes; ++i)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, (juce::uint8) 100), 0);
+    auto midi = heldNotes ((int) state.range (0));
 
-    // Let the attacks finish so the measurement sees sustained notes.
+    // Past the attacks, and long enough for silence to settle when idle.
     for (int i = 0; i < 200; ++i)
     {
         processor.processBlock (buffer, midi);
@@ -37,11 +52,79 @@ void processBlockWithNotes (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["realtime_factor"] =
-        benchmark::Counter (blockSize / sampleRate * (double) state.iterations(), benchmark::Counter::kIsRate);
+    reportRealtimeFactor (state);
 }
+
+void reference (benchmark::State& state)
+{
+    vyr::test::ReferenceEngine engine;
+    engine.prepare (sampleRate);
+    const vyr::test::ReferenceSettings settings;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    auto midi = heldNotes ((int) state.range (0));
+
+    for (int i = 0; i < 200; ++i)
+    {
+        engine.process (buffer, midi, 2, settings);
+        midi.clear();
+    }
+
+    for (auto _ : state)
+    {
+        engine.process (buffer, midi, 2, settings);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRealtimeFactor (state);
+}
+
+// Collects per-run CPU times so the speed-ups can be printed at the end.
+class SpeedupReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    void printSpeedups() const
+    {
+        const auto eightVoices = ratio ("reference/notes:8", "shipped/notes:8");
+        for (const char* notes : { "0", "1", "8" })
+        {
+            const auto r = ratio (std::string ("reference/notes:") + notes, std::string ("shipped/notes:") + notes);
+            if (r > 0.0)
+                std::cout << "speed-up over the reference, " << notes << " note(s): " << r << "x\n";
+        }
+
+        if (eightVoices > 0.0 && cpuTime.count ("shipped/notes:0") != 0)
+            std::cout << "idle block / eight-voice block: "
+                      << cpuTime.at ("shipped/notes:0") / cpuTime.at ("shipped/notes:8") << "\n";
+    }
+
+private:
+    double ratio (const std::string& slow, const std::string& fast) const
+    {
+        if (cpuTime.count (slow) == 0 || cpuTime.count (fast) == 0)
+            return 0.0;
+        return cpuTime.at (slow) / cpuTime.at (fast);
+    }
+
+    std::map<std::string, double> cpuTime;
+};
 } // namespace
 
-BENCHMARK (processBlockWithNotes)->ArgName ("notes")->Arg (0)->Arg (1)->Arg (8)->Unit (benchmark::kMicrosecond);
+BENCHMARK (shipped)->ArgName ("notes")->Arg (0)->Arg (1)->Arg (8)->Unit (benchmark::kMicrosecond);
+BENCHMARK (reference)->ArgName ("notes")->Arg (0)->Arg (1)->Arg (8)->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    SpeedupReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printSpeedups();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,9 +1,31 @@
 #include "TanhDrive.h"
 
+#include "VectorMath.h"
+
 #include <cmath>
 
 namespace vyr
 {
+namespace
+{
+// Silence is exact only if this equals the tanh the midpoint branch computes
+// at run time; the volatile read keeps the compiler from folding it to a
+// correctly rounded constant that can differ in the last bit.
+double runtimeTanhOfBias() noexcept
+{
+    volatile double b = static_cast<double> (TanhDrive::bias);
+    return std::tanh (b);
+}
+
+// The mean of tanh over the step from pv to v, i.e. the antiderivative's
+// difference quotient; the midpoint where the quotient would divide by
+// (almost) nothing.
+inline double averagedTanh (double v, double F, double pv, double pF) noexcept
+{
+    return std::abs (v - pv) < 1e-6 ? std::tanh ((pv + v) * 0.5) : (F - pF) / (v - pv);
+}
+} // namespace
+
 void TanhDrive::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
@@ -15,19 +37,15 @@ void TanhDrive::prepare (double newSampleRate) noexcept
         lastArg[slot] = 0.0;
         lastAntiderivative[slot] = 0.0;
     }
+
+    vecmath::instructionSetName(); // choose the maths implementation now, not on the audio thread
 }
 
 double TanhDrive::logCosh (double v) noexcept
 {
-    // cosh overflows just above 710; beyond a safe margin use the identity
-    // ln cosh v = |v| + ln(1 + e^(-2|v|)) - ln 2, equal to it there to the
-    // last bit that matters.
-    const double a = std::abs (v);
-
-    if (a < 700.0)
-        return std::log (std::cosh (v));
-
-    return a + std::log1p (std::exp (-2.0 * a)) - 0.6931471805599453;
+    double out;
+    vecmath::logCosh (&v, &out, 1);
+    return out;
 }
 
 void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -38,47 +56,115 @@ void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
     if (numChannels == 0 || numSamples == 0)
         return;
 
+    const double tanhBias = runtimeTanhOfBias();
+
+    // Past two channels, later channels share the second slot sample by
+    // sample, so they have to be run interleaved.
+    if (numChannels > 2)
+    {
+        processInterleaved (buffer, tanhBias);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const int frames = std::min (chunkSize, numSamples - start);
+
+        // The ramps advance once per frame, shared by the channels.
+        float previousGain = 0.0f, normaliser = 0.0f;
+        for (int j = 0; j < frames; ++j)
+        {
+            const float g = gain.getNextValue();
+            gains[(size_t) j] = g;
+            mixes[(size_t) j] = mix.getNextValue();
+
+            if (j == 0 || g != previousGain)
+            {
+                normaliser = static_cast<float> (1.0 / std::tanh (static_cast<double> (g)));
+                previousGain = g;
+            }
+
+            normalisers[(size_t) j] = normaliser;
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            processChannelChunk (buffer.getWritePointer (ch, start), ch, frames, tanhBias);
+    }
+}
+
+void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, double tanhBias) noexcept
+{
     const double b = static_cast<double> (bias);
-    // Silence is exact only if this equals the tanh the midpoint branch
-    // computes at run time; the volatile read keeps the compiler from folding
-    // it to a correctly rounded constant that can differ in the last bit.
-    volatile double biasForTanh = b;
-    const double tanhBias = std::tanh (biasForTanh);
+
+    // At rest on silence the output is exactly zero: skip the maths, the
+    // curve's memory already holds the resting argument.
+    bool silent = lastArg[slot] == b;
+    for (int j = 0; j < numFrames && silent; ++j)
+        silent = samples[j] == 0.0f;
+
+    if (silent)
+        return;
+
+    for (int j = 0; j < numFrames; ++j)
+        args[(size_t) j] = static_cast<double> (samples[j]) * static_cast<double> (gains[(size_t) j]) + b;
+
+    vecmath::logCosh (args.data(), antiderivatives.data(), numFrames);
+
+    double pv = lastArg[slot], pF = lastAntiderivative[slot];
+
+    for (int j = 0; j < numFrames; ++j)
+    {
+        const float x = samples[j];
+
+        // A non-finite sample is dropped to silence and leaves the curve's
+        // history alone, so one bad value cannot poison every later one.
+        if (! std::isfinite (x))
+        {
+            samples[j] = 0.0f;
+            continue;
+        }
+
+        const double v = args[(size_t) j], F = antiderivatives[(size_t) j];
+        const float w = static_cast<float> (averagedTanh (v, F, pv, pF) - tanhBias) * normalisers[(size_t) j];
+        const float m = mixes[(size_t) j];
+        samples[j] = x * (1.0f - m) + w * m;
+        pv = v;
+        pF = F;
+    }
+
+    lastArg[slot] = pv;
+    lastAntiderivative[slot] = pF;
+}
+
+void TanhDrive::processInterleaved (juce::AudioBuffer<float>& buffer, double tanhBias) noexcept
+{
+    const double b = static_cast<double> (bias);
     auto* const* channels = buffer.getArrayOfWritePointers();
 
-    for (int j = 0; j < numSamples; ++j)
+    for (int j = 0; j < buffer.getNumSamples(); ++j)
     {
         const float g = gain.getNextValue();
         const float m = mix.getNextValue();
         const auto normaliser = static_cast<float> (1.0 / std::tanh (static_cast<double> (g)));
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
             const int slot = ch < 1 ? 0 : 1;
             float& sample = channels[ch][j];
             const float x = sample;
 
-            // A non-finite sample is dropped to silence and leaves the curve's
-            // history alone, so one bad value cannot poison every later one.
-            if (!std::isfinite (x))
+            if (! std::isfinite (x))
             {
                 sample = 0.0f;
                 continue;
             }
 
-            const double pv = lastArg[slot];
-            const double pF = lastAntiderivative[slot];
             const double v = static_cast<double> (x) * static_cast<double> (g) + b;
             const double F = logCosh (v);
-
-            // ADAA: the mean of tanh over the step, i.e. the antiderivative's
-            // difference quotient; fall back to the midpoint where the
-            // quotient would divide by (almost) nothing.
-            const double y = std::abs (v - pv) < 1e-6 ? std::tanh ((pv + v) * 0.5) : (F - pF) / (v - pv);
-
-            const float w = static_cast<float> (y - tanhBias) * normaliser;
+            const float w =
+                static_cast<float> (averagedTanh (v, F, lastArg[slot], lastAntiderivative[slot]) - tanhBias) *
+                normaliser;
             sample = x * (1.0f - m) + w * m;
-
             lastArg[slot] = v;
             lastAntiderivative[slot] = F;
         }

@@ -2,12 +2,18 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+
 namespace vyr
 {
 // Biased tanh saturation with first-order antiderivative anti-aliasing. The
 // bias makes the curve asymmetric (even harmonics); its own output level is
 // subtracted so that silence stays silent, and the output is divided by
 // tanh(gain) so the level stays roughly in place as the drive rises.
+//
+// The curve's antiderivative ln(cosh v) is evaluated a chunk of samples at a
+// time with vectorised maths; the per-sample recurrence is left as cheap
+// arithmetic.
 class TanhDrive
 {
 public:
@@ -28,10 +34,19 @@ public:
     static double logCosh (double v) noexcept;
 
 private:
+    static constexpr int chunkSize = 256;
+
+    void processChannelChunk (float* samples, int slot, int numFrames, double tanhBias) noexcept;
+    void processInterleaved (juce::AudioBuffer<float>& buffer, double tanhBias) noexcept;
+
     double sampleRate = 44100.0;
     double lastArg[2] = { 0.0, 0.0 };
     double lastAntiderivative[2] = { 0.0, 0.0 };
     juce::SmoothedValue<float> gain { 1.0f };
     juce::SmoothedValue<float> mix { 1.0f };
+
+    // Scratch for one chunk of frames, sized once so processing never allocates.
+    std::array<float, chunkSize> gains {}, mixes {}, normalisers {};
+    std::array<double, chunkSize> args {}, antiderivatives {};
 };
 } // namespace vyr

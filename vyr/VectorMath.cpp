@@ -1,0 +1,133 @@
+#include "VectorMath.h"
+#include "VectorMathAvx2.h"
+
+#include <cmath>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#include <sleef.h>
+#define VYR_VECMATH_X86 1
+#else
+#define VYR_VECMATH_X86 0
+#endif
+
+namespace vyr::vecmath
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+// Beyond this cosh overflows; ln cosh v = |v| + ln(1 + e^(-2|v|)) - ln 2 is
+// exact there to the last bit that matters.
+constexpr double largeArgument = 700.0;
+
+double logCoshScalar (double v) noexcept
+{
+    const double a = std::abs (v);
+
+    if (a < largeArgument)
+        return std::log (std::cosh (v));
+
+    return a + std::log1p (std::exp (-2.0 * a)) - 0.6931471805599453;
+}
+
+// Hands any lane the vector code cannot take (huge or non-finite arguments)
+// to the scalar form, and does the tail that does not fill a vector.
+void fixUpLogCosh (const double* v, double* out, int from, int to) noexcept
+{
+    for (int i = from; i < to; ++i)
+        if (! (std::abs (v[i]) < largeArgument))
+            out[i] = logCoshScalar (v[i]);
+}
+
+#if ! VYR_VECMATH_X86
+void logCoshPortable (const double* v, double* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = logCoshScalar (v[i]);
+}
+
+void sinPortable (const double* phase, double* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = std::sin (twoPi * phase[i]);
+}
+#else
+void logCoshSse2 (const double* v, double* out, int n) noexcept
+{
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+        _mm_storeu_pd (out + i, Sleef_logd2_u35sse2 (Sleef_coshd2_u35sse2 (_mm_loadu_pd (v + i))));
+
+    fixUpLogCosh (v, out, 0, i);
+    for (; i < n; ++i)
+        out[i] = logCoshScalar (v[i]);
+}
+
+void sinSse2 (const double* phase, double* out, int n) noexcept
+{
+    const __m128d scale = _mm_set1_pd (twoPi);
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+        _mm_storeu_pd (out + i, Sleef_sind2_u35sse2 (_mm_mul_pd (scale, _mm_loadu_pd (phase + i))));
+
+    for (; i < n; ++i)
+        out[i] = std::sin (twoPi * phase[i]);
+}
+
+void logCoshAvx2 (const double* v, double* out, int n) noexcept
+{
+    const int done = avx2::logCosh (v, out, n);
+    fixUpLogCosh (v, out, 0, done);
+    for (int i = done; i < n; ++i)
+        out[i] = logCoshScalar (v[i]);
+}
+
+void sinAvx2 (const double* phase, double* out, int n) noexcept
+{
+    const int done = avx2::sinTwoPi (phase, out, n);
+    for (int i = done; i < n; ++i)
+        out[i] = std::sin (twoPi * phase[i]);
+}
+#endif
+
+struct Implementation
+{
+    void (*logCosh) (const double*, double*, int) noexcept;
+    void (*sinTwoPi) (const double*, double*, int) noexcept;
+    const char* name;
+};
+
+Implementation choose() noexcept
+{
+#if VYR_VECMATH_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        return { logCoshAvx2, sinAvx2, "AVX2" };
+
+    return { logCoshSse2, sinSse2, "SSE2" };
+#else
+    return { logCoshPortable, sinPortable, "portable" };
+#endif
+}
+
+const Implementation& implementation() noexcept
+{
+    static const Implementation chosen = choose();
+    return chosen;
+}
+} // namespace
+
+void logCosh (const double* v, double* out, int n) noexcept
+{
+    implementation().logCosh (v, out, n);
+}
+void sinTwoPi (const double* phase, double* out, int n) noexcept
+{
+    implementation().sinTwoPi (phase, out, n);
+}
+const char* instructionSetName() noexcept
+{
+    return implementation().name;
+}
+} // namespace vyr::vecmath
