@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine for VYR REZUDO, builds the plug-in and installs
-# it for the current user. Run it as root, or as a normal user with sudo
-# rights (only the package installation uses sudo).
+# Sets up a Debian 12 machine for VYR REZUDO, builds the plug-in (VST3, LV2
+# and Standalone) and the offline renderer, installs the plug-ins for the
+# current user and renders the demo phrase through the installed VST3, so the
+# instrument can be heard at once. Run it as root, or as a normal user with
+# sudo rights (only the package installation uses sudo).
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -36,10 +38,24 @@ fi
 
 build_dir=${VYR_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build_dir" --target VyrRezudo_VST3 --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "$(nproc)" \
+    --target VyrRezudo_VST3 VyrRezudo_LV2 VyrRezudo_Standalone rezudo_render
 
-bundle="$build_dir/VyrRezudo_artefacts/Release/VST3/VYR REZUDO.vst3"
-mkdir -p "$HOME/.vst3"
-rm -rf "$HOME/.vst3/VYR REZUDO.vst3"
-cp -R "$bundle" "$HOME/.vst3/"
-echo "Installed $HOME/.vst3/VYR REZUDO.vst3"
+artefacts="$build_dir/VyrRezudo_artefacts/Release"
+
+install_bundle() { # bundle, destination folder
+    mkdir -p "$2"
+    rm -rf "$2/$(basename "$1")"
+    cp -R "$1" "$2/"
+    echo "Installed $2/$(basename "$1")"
+}
+
+install_bundle "$artefacts/VST3/VYR REZUDO.vst3" "$HOME/.vst3"
+install_bundle "$artefacts/LV2/VYR REZUDO.lv2" "$HOME/.lv2"
+echo "Standalone program: $(realpath "$artefacts/Standalone/VYR REZUDO")"
+
+# The demo phrase, played by the installed plug-in as a host would load it.
+demo="$HOME/vyr-rezudo-demo.wav"
+"$build_dir/tools/rezudo_render_artefacts/Release/rezudo-render" \
+    --plugin "$HOME/.vst3/VYR REZUDO.vst3" -o "$demo"
+echo "Listen to the demo: $demo"
