@@ -1,5 +1,7 @@
 #include "ModChorus.h"
 
+#include "VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +23,9 @@ void ModChorus::prepare (double newSampleRate)
     lfoPhase = 0.0;
     lastWetL = 0.0f;
     lastWetR = 0.0f;
+    zeroRunL = zeroRunR = static_cast<int> (length);
+
+    vecmath::instructionSetName(); // choose the maths implementation now, not on the audio thread
 }
 
 float ModChorus::lfoValue (double phase) noexcept
@@ -34,21 +39,18 @@ float ModChorus::delayInSamples (float lfo) const noexcept
     return static_cast<float> ((static_cast<double> (lfo * depthMs) + baseDelayMs) * 0.001 * sampleRate);
 }
 
-float ModChorus::readLine (const std::vector<float>& line, int writeIndex, float delay) noexcept
+void ModChorus::advanceLfo (int numSamples) noexcept
 {
-    const auto n = static_cast<int> (line.size());
-    const float clamped = std::min (static_cast<float> (n - 2), std::max (1.0f, delay));
+    // Sample by sample, exactly as the sweep would have run.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double next = lfoPhase + lfoIncrement;
 
-    // Position `clamped` samples behind the sample just written.
-    float r = static_cast<float> (writeIndex) - 1.0f - clamped;
+        if (next >= 1.0)
+            next -= 1.0;
 
-    while (r < 0.0f)
-        r += static_cast<float> (n);
-
-    const int i0 = static_cast<int> (r);
-    const float f = r - static_cast<float> (i0);
-    const int i1 = (i0 + 1) % n;
-    return (1.0f - f) * line[static_cast<size_t> (i0)] + f * line[static_cast<size_t> (i1)];
+        lfoPhase = next;
+    }
 }
 
 void ModChorus::process (float* left, float* right, int numSamples) noexcept
@@ -58,40 +60,107 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
     if (n < 3)
         return; // not prepared: there is no line to delay through
 
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const int frames = std::min (chunkSize, numSamples - start);
+        float* l = left + start;
+        float* r = right + start;
+
+        // Silence into silent lines gives silence out and leaves the lines
+        // silent: only the LFO and the write positions move on.
+        const bool linesSilent = zeroRunL >= n && zeroRunR >= n;
+        bool inputSilent = linesSilent;
+        for (int i = 0; i < frames && inputSilent; ++i)
+            inputSilent = l[i] == 0.0f && r[i] == 0.0f;
+
+        if (inputSilent)
+        {
+            advanceLfo (frames);
+            writeL = (writeL + frames) % n;
+            writeR = (writeR + frames) % n;
+            lastWetL = lastWetR = 0.0f;
+            continue;
+        }
+
+        // The left sweep reads the phase before each step, the right one a
+        // quarter cycle ahead of the phase after it.
+        for (int i = 0; i < frames; ++i)
+        {
+            double next = lfoPhase + lfoIncrement;
+
+            if (next >= 1.0)
+                next -= 1.0;
+
+            double q = next + 0.25;
+
+            if (q >= 1.0)
+                q -= 1.0;
+
+            lfoPhases[(size_t) i] = lfoPhase;
+            lfoPhases[(size_t) (chunkSize + i)] = q;
+            lfoPhase = next;
+        }
+
+        vecmath::sinTwoPi (lfoPhases.data(), lfoSines.data(), frames);
+        vecmath::sinTwoPi (lfoPhases.data() + chunkSize, lfoSines.data() + chunkSize, frames);
+
+        for (int i = 0; i < frames; ++i)
+        {
+            const float sweepL = 0.5f * static_cast<float> (lfoSines[(size_t) i]) + 0.5f;
+            const float sweepR = 0.5f * static_cast<float> (lfoSines[(size_t) (chunkSize + i)]) + 0.5f;
+            delaysL[(size_t) i] = delayInSamples (sweepL);
+            delaysR[(size_t) i] = delayInSamples (sweepR);
+        }
+
+        processChannel ({ lineL, writeL, lastWetL, zeroRunL }, l, delaysL.data(), frames);
+        processChannel ({ lineR, writeR, lastWetR, zeroRunR }, r, delaysR.data(), frames);
+    }
+}
+
+void ModChorus::processChannel (Channel c, float* io, const float* delays, int numSamples) noexcept
+{
+    const auto n = static_cast<int> (c.line.size());
+    float* line = c.line.data();
+    const float longest = static_cast<float> (n - 2);
+    const float length = static_cast<float> (n);
+    int write = c.writeIndex;
+    float lastWet = c.lastWet;
+    int zeroRun = c.zeroRun;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const float xL = left[i];
-        const float xR = right[i];
+        const float x = io[i];
+        const float written = x + feedback * lastWet;
+        line[write] = written;
+        zeroRun = written == 0.0f ? std::min (zeroRun + 1, n) : 0;
 
-        double next = lfoPhase + lfoIncrement;
+        if (++write == n)
+            write = 0;
 
-        if (next >= 1.0)
-            next -= 1.0;
+        // Position `d` samples behind the sample just written.
+        const float d = std::min (longest, std::max (1.0f, delays[i]));
+        float r = static_cast<float> (write) - 1.0f - d;
 
-        // The right sweep is taken from the already advanced phase, so it
-        // leads by a quarter cycle plus one increment.
-        double q = next + 0.25;
+        while (r < 0.0f)
+            r += length;
 
-        if (q >= 1.0)
-            q -= 1.0;
+        // A position a hair below zero wraps to exactly the line length in
+        // float; that is the start of the circle, not a slot past its end.
+        int i0 = static_cast<int> (r);
+        const float f = r - static_cast<float> (i0);
 
-        const float dL = delayInSamples (lfoValue (lfoPhase));
-        const float dR = delayInSamples (lfoValue (q));
+        if (i0 >= n)
+            i0 -= n;
 
-        lineL[static_cast<size_t> (writeL)] = xL + feedback * lastWetL;
-        writeL = (writeL + 1) % n;
-        lineR[static_cast<size_t> (writeR)] = xR + feedback * lastWetR;
-        writeR = (writeR + 1) % n;
+        const int i1 = i0 + 1 == n ? 0 : i0 + 1;
+        const float wet = (1.0f - f) * line[i0] + f * line[i1];
 
-        const float wetL = readLine (lineL, writeL, dL);
-        const float wetR = readLine (lineR, writeR, dR);
-        lastWetL = wetL;
-        lastWetR = wetR;
-
-        left[i] = xL * (1.0f - mix) + wetL * mix;
-        right[i] = xR * (1.0f - mix) + wetR * mix;
-
-        lfoPhase = next;
+        lastWet = wet;
+        io[i] = x * (1.0f - mix) + wet * mix;
     }
+
+    c.writeIndex = write;
+    c.lastWet = lastWet;
+    c.zeroRun = zeroRun;
 }
 } // namespace vyr

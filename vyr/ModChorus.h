@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 namespace vyr
@@ -9,7 +10,9 @@ namespace vyr
 // left. Turns identical left and right voices into a wide, moving ensemble.
 //
 // prepare() sizes the lines (the only allocation); the setters are called once
-// per block, process() runs in place.
+// per block, process() runs in place. The LFO is computed a chunk at a time
+// with vectorised sines; a chunk of silence through empty lines only advances
+// the LFO and the write positions.
 class ModChorus
 {
 public:
@@ -32,7 +35,18 @@ public:
     float delayInSamples (float lfo) const noexcept;
 
 private:
-    static float readLine (const std::vector<float>& line, int writeIndex, float delay) noexcept;
+    static constexpr int chunkSize = 256;
+
+    struct Channel
+    {
+        std::vector<float>& line;
+        int& writeIndex;
+        float& lastWet;
+        int& zeroRun;
+    };
+
+    void processChannel (Channel c, float* io, const float* delays, int numSamples) noexcept;
+    void advanceLfo (int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     double baseDelayMs = 7.0;
@@ -47,5 +61,13 @@ private:
     float mix = 0.0f;
     float feedback = 0.0f;
     float lastWetL = 0.0f, lastWetR = 0.0f;
+
+    // How many zeros each line has taken in a row: once that reaches the line
+    // length the whole line is silent.
+    int zeroRunL = 0, zeroRunR = 0;
+
+    // Scratch for one chunk, sized once so processing never allocates.
+    std::array<double, 2 * chunkSize> lfoPhases {}, lfoSines {};
+    std::array<float, chunkSize> delaysL {}, delaysR {};
 };
 } // namespace vyr

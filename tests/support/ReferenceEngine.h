@@ -230,8 +230,10 @@ private:
                 float r = (float) writeIndex[ch] - 1.0f - d;
                 while (r < 0.0f)
                     r += (float) size;
-                const int i0 = (int) r;
+                int i0 = (int) r;
                 const float f = r - (float) i0;
+                if (i0 >= size) // a hair below zero rounds up to the line length: position 0
+                    i0 -= size;
                 const float wet = (1.0f - f) * line[(size_t) i0] + f * line[(size_t) ((i0 + 1) % size)];
                 io[ch][i] = x * (1.0f - mix) + wet * mix;
             }
