@@ -1,0 +1,154 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the renderer tests share: the built artefacts, a way to run a program
+// as a child process and see its exit status and both output streams, and
+// MIDI and WAV files on disk.
+namespace vyr::test
+{
+inline juce::File rendererBinary()
+{
+    return juce::File (VYR_RENDERER);
+}
+inline juce::File builtVst3()
+{
+    return juce::File (VYR_VST3_BUNDLE);
+}
+inline juce::File builtLv2()
+{
+    return juce::File (VYR_LV2_BUNDLE);
+}
+inline juce::File builtStandalone()
+{
+    return juce::File (VYR_STANDALONE);
+}
+
+struct ChildResult
+{
+    int status = -1; // the raw wait status
+    juce::String out, err;
+
+    bool exitedWith (int code) const { return WIFEXITED (status) && WEXITSTATUS (status) == code; }
+    int exitCode() const { return WIFEXITED (status) ? WEXITSTATUS (status) : -1; }
+};
+
+// Runs a program to completion with stdout and stderr captured separately.
+inline ChildResult runProgram (const juce::File& program, const juce::StringArray& args)
+{
+    juce::TemporaryFile outFile, errFile;
+    ChildResult result;
+
+    std::vector<std::string> storage { program.getFullPathName().toStdString() };
+    for (const auto& a : args)
+        storage.push_back (a.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& s : storage)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+
+    const pid_t pid = fork();
+
+    if (pid == 0)
+    {
+        const int out = open (outFile.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open (errFile.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2 (out, STDOUT_FILENO);
+        dup2 (err, STDERR_FILENO);
+        execv (argv[0], argv.data());
+        _exit (127);
+    }
+
+    if (pid < 0)
+    {
+        ADD_FAILURE() << "fork failed";
+        return result;
+    }
+
+    waitpid (pid, &result.status, 0);
+    result.out = outFile.getFile().loadFileAsString();
+    result.err = errFile.getFile().loadFileAsString();
+    return result;
+}
+
+inline ChildResult runRenderer (const juce::StringArray& args)
+{
+    return runProgram (rendererBinary(), args);
+}
+
+struct Note
+{
+    int note;
+    double start, end;
+    int velocity;
+};
+
+// A one-track Standard MIDI File at 120 beats a minute, 960 ticks a beat, so
+// a tick is exactly 1/1920 s.
+inline void writeMidiFile (const juce::File& file, const std::vector<Note>& notes)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+
+    for (const auto& n : notes)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, n.note, (juce::uint8) n.velocity), n.start * 1920.0);
+        track.addEvent (juce::MidiMessage::noteOff (1, n.note), n.end * 1920.0);
+    }
+
+    track.updateMatchedPairs();
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    ASSERT_TRUE (midi.writeTo (stream));
+}
+
+struct Wav
+{
+    double sampleRate = 0.0;
+    unsigned int bitsPerSample = 0;
+    juce::AudioBuffer<float> audio;
+};
+
+inline std::optional<Wav> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (file), true));
+
+    if (reader == nullptr)
+        return std::nullopt;
+
+    Wav wav;
+    wav.sampleRate = reader->sampleRate;
+    wav.bitsPerSample = reader->bitsPerSample;
+    wav.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&wav.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    return wav;
+}
+
+// Index of the first sample that is not exactly zero on any channel, or -1.
+inline int firstSound (const juce::AudioBuffer<float>& audio)
+{
+    for (int s = 0; s < audio.getNumSamples(); ++s)
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            if (audio.getSample (ch, s) != 0.0f)
+                return s;
+    return -1;
+}
+} // namespace vyr::test
