@@ -80,16 +80,62 @@ void StringProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     volumeGain.setTargetValue (juce::Decibels::decibelsToGain (volumeParam->load (std::memory_order_relaxed)));
 
-    for (int s = 0; s < numSamples; ++s)
+    if (isSilent (buffer))
     {
-        const float gain = volumeGain.getNextValue();
+        // Nothing to scale, but the ramp moves on exactly as if every sample
+        // had been scaled.
+        for (int s = 0; s < numSamples && volumeGain.isSmoothing(); ++s)
+            volumeGain.getNextValue();
 
-        for (int ch = 0; ch < numWritable; ++ch)
-            buffer.getWritePointer (ch)[s] *= gain;
+        meterLevels[1].store (0.0f, std::memory_order_relaxed);
+        return;
     }
+
+    applyVolume (buffer, numWritable);
 
     meterLevels[1].store (buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f,
                           std::memory_order_relaxed);
+}
+
+bool StringProcessor::isSilent (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const auto range =
+            juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (ch), buffer.getNumSamples());
+
+        if (range.getStart() != 0.0f || range.getEnd() != 0.0f)
+            return false;
+    }
+
+    return true;
+}
+
+void StringProcessor::applyVolume (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+
+    if (! volumeGain.isSmoothing())
+    {
+        const float gain = volumeGain.getNextValue();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), gain, numSamples);
+
+        return;
+    }
+
+    // During a ramp each sample frame takes the next step, shared by the channels.
+    for (int start = 0; start < numSamples; start += rampChunk)
+    {
+        const int frames = juce::jmin (rampChunk, numSamples - start);
+
+        for (int s = 0; s < frames; ++s)
+            rampGains[(size_t) s] = volumeGain.getNextValue();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch, start), rampGains.data(), frames);
+    }
 }
 
 double StringProcessor::getTailLengthSeconds() const

@@ -54,6 +54,9 @@ public:
     juce::MidiKeyboardState keyboardState;
 
 private:
+    static bool isSilent (const juce::AudioBuffer<float>& buffer) noexcept;
+    void applyVolume (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+
     vyr::TanhDrive drive;
     vyr::ModChorus chorus;
     std::atomic<float>* ensembleParam = nullptr;
@@ -69,6 +72,11 @@ public:
 
 private:
     int currentProgram = 0;
+
+    // Per-frame gains of a volume ramp, a chunk at a time, sized once so
+    // processing never allocates.
+    static constexpr int rampChunk = 256;
+    std::array<float, rampChunk> rampGains {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StringProcessor)
 };

@@ -70,6 +70,22 @@ void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
     {
         const int frames = std::min (chunkSize, numSamples - start);
 
+        // At rest on silence the output is exactly zero: only the ramps move.
+        bool allAtRest = true;
+        for (int ch = 0; ch < numChannels && allAtRest; ++ch)
+            allAtRest = isSilentAtRest (buffer.getReadPointer (ch, start), ch, frames);
+
+        if (allAtRest)
+        {
+            for (int j = 0; j < frames && (gain.isSmoothing() || mix.isSmoothing()); ++j)
+            {
+                gain.getNextValue();
+                mix.getNextValue();
+            }
+
+            continue;
+        }
+
         // The ramps advance once per frame, shared by the channels.
         float previousGain = 0.0f, normaliser = 0.0f;
         for (int j = 0; j < frames; ++j)
@@ -96,13 +112,8 @@ void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, do
 {
     const double b = static_cast<double> (bias);
 
-    // At rest on silence the output is exactly zero: skip the maths, the
-    // curve's memory already holds the resting argument.
-    bool silent = lastArg[slot] == b;
-    for (int j = 0; j < numFrames && silent; ++j)
-        silent = samples[j] == 0.0f;
-
-    if (silent)
+    // The curve's memory already holds the resting argument: nothing to do.
+    if (isSilentAtRest (samples, slot, numFrames))
         return;
 
     for (int j = 0; j < numFrames; ++j)
@@ -134,6 +145,20 @@ void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, do
 
     lastArg[slot] = pv;
     lastAntiderivative[slot] = pF;
+}
+
+bool TanhDrive::isSilentAtRest (const float* samples, int slot, int numFrames) const noexcept
+{
+    // Resting on the bias, silence in gives exactly zero out and leaves the
+    // curve's memory where it is.
+    if (lastArg[slot] != static_cast<double> (bias))
+        return false;
+
+    for (int j = 0; j < numFrames; ++j)
+        if (samples[j] != 0.0f)
+            return false;
+
+    return true;
 }
 
 void TanhDrive::processInterleaved (juce::AudioBuffer<float>& buffer, double tanhBias) noexcept

@@ -36,6 +36,7 @@ public:
 private:
     static constexpr int chunkSize = 256;
 
+    bool isSilentAtRest (const float* samples, int slot, int numFrames) const noexcept;
     void processChannelChunk (float* samples, int slot, int numFrames, double tanhBias) noexcept;
     void processInterleaved (juce::AudioBuffer<float>& buffer, double tanhBias) noexcept;
 
