@@ -12,32 +12,54 @@ using namespace vyr::test;
 
 namespace
 {
-// Finds a top-level window by its title on the test's display (Xvfb: no
-// window manager, so JUCE's windows are children of the root).
-Window findWindow (Display* display, const char* title)
+// Finds the top-level window a process opened, by the _NET_WM_PID JUCE sets
+// on it (Xvfb: no window manager, so JUCE's windows are children of the
+// root). Other tests may have windows of their own on the same display.
+Window findWindowOf (Display* display, pid_t pid)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     Window found = 0;
+    const Atom pidAtom = XInternAtom (display, "_NET_WM_PID", False);
 
     if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
         return 0;
 
     for (unsigned int i = 0; i < count && found == 0; ++i)
     {
-        // JUCE names its windows in UTF-8, which XFetchName does not return.
-        XTextProperty name {};
-        if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+
+        if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                &remaining, &data) == Success &&
+            data != nullptr)
         {
-            if (std::string (reinterpret_cast<const char*> (name.value), name.nitems) == title)
+            if (format == 32 && items == 1 && (pid_t) * reinterpret_cast<unsigned long*> (data) == pid)
                 found = children[i];
-            XFree (name.value);
+            XFree (data);
         }
     }
 
     if (children != nullptr)
         XFree (children);
     return found;
+}
+
+std::string titleOf (Display* display, Window window)
+{
+    // JUCE names its windows in UTF-8, which XFetchName does not return.
+    XTextProperty name {};
+    std::string title;
+
+    if (XGetWMName (display, window, &name) != 0 && name.value != nullptr)
+    {
+        title.assign (reinterpret_cast<const char*> (name.value), name.nitems);
+        XFree (name.value);
+    }
+
+    return title;
 }
 
 bool waitForExit (pid_t pid, int& status, std::chrono::seconds limit)
@@ -94,7 +116,7 @@ TEST (Standalone, StartsUnderXvfbAndQuitsCleanlyWhenAsked)
         while (window == 0 && std::chrono::steady_clock::now() < deadline)
         {
             ASSERT_EQ (waitpid (pid, &status, WNOHANG), 0) << "the program ended by itself, status " << status;
-            window = findWindow (display, "VYR REZUDO");
+            window = findWindowOf (display, pid);
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
         }
 
@@ -102,8 +124,10 @@ TEST (Standalone, StartsUnderXvfbAndQuitsCleanlyWhenAsked)
         {
             kill (pid, SIGKILL);
             waitpid (pid, &status, 0);
-            FAIL() << "no window titled VYR REZUDO appeared";
+            FAIL() << "no window appeared";
         }
+
+        EXPECT_EQ (titleOf (display, window), "VYR REZUDO");
 
         // A moment with the window up, so the audio and MIDI set-up has run.
         std::this_thread::sleep_for (std::chrono::milliseconds (500));
@@ -121,7 +145,7 @@ TEST (Standalone, StartsUnderXvfbAndQuitsCleanlyWhenAsked)
         EXPECT_TRUE (WIFEXITED (status)) << "ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
         EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 0);
         XSync (display, False);
-        EXPECT_EQ (findWindow (display, "VYR REZUDO"), 0u);
+        EXPECT_EQ (findWindowOf (display, pid), 0u);
     }
 
     home.deleteRecursively();
