@@ -1,6 +1,7 @@
 // Per-stage costs at 48 kHz, 512-sample blocks: the voices alone, the
 // ensemble alone, the drive alone.
 
+#include "plugin/StringSynth.h"
 #include "plugin/StringVoice.h"
 #include "vyr/ModChorus.h"
 #include "vyr/TanhDrive.h"
@@ -25,7 +26,7 @@ void voices (benchmark::State& state)
 {
     std::atomic<float> octave { 0.4f }, tone { 6000.0f }, attack { 0.25f }, release { 0.6f };
     VoiceParams params { &octave, &tone, &attack, &release };
-    juce::Synthesiser synth;
+    StringSynth synth;
     synth.addSound (new StringSound());
     for (int i = 0; i < 8; ++i)
         synth.addVoice (new StringVoice (params));

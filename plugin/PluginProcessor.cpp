@@ -4,6 +4,7 @@
 #include "Presets.h"
 #include "StringState.h"
 #include "StringVoice.h"
+#include "vyr/Silence.h"
 
 StringProcessor::StringProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -100,13 +101,8 @@ void StringProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 bool StringProcessor::isSilent (const juce::AudioBuffer<float>& buffer) noexcept
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        const auto range =
-            juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (ch), buffer.getNumSamples());
-
-        if (range.getStart() != 0.0f || range.getEnd() != 0.0f)
+        if (! vyr::isSilent (buffer.getReadPointer (ch), buffer.getNumSamples()))
             return false;
-    }
 
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Params.h"
+#include "StringSynth.h"
 #include "VoiceParams.h"
 #include "vyr/ModChorus.h"
 #include "vyr/TanhDrive.h"
@@ -50,7 +51,7 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
     VoiceParams voiceParams;
-    juce::Synthesiser synth;
+    StringSynth synth;
     juce::MidiKeyboardState keyboardState;
 
 private:

@@ -3,6 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+const auto fullLevel = []
+{
+    std::array<float, StringVoice::laneChunk> ones;
+    ones.fill (1.0f);
+    return ones;
+}();
+} // namespace
+
 StringVoice::StringVoice (VoiceParams& sharedParams) : params (sharedParams) {}
 
 void StringVoice::prepare (double sampleRate)
@@ -46,8 +56,8 @@ void StringVoice::applyEnvelopeParameters() noexcept
 {
     // Sustain at full level means the decay stage never runs: a linear rise,
     // a hold while the key is down, a linear fall after it is released.
-    adsr.setParameters ({ params.attack->load (std::memory_order_relaxed), 0.1f, 1.0f,
-                          params.release->load (std::memory_order_relaxed) });
+    adsr.setParameters (params.attack->load (std::memory_order_relaxed),
+                        params.release->load (std::memory_order_relaxed));
 }
 
 void StringVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
@@ -78,48 +88,79 @@ void StringVoice::stopNote (float, bool allowTailOff)
 
 void StringVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    if (!adsr.isActive())
-        return;
+    // Alone, a voice is a bank of one lane.
+    const int numChannels = outputBuffer.getNumChannels();
+    float silentOutput[laneChunk];
 
-    // Re-applied every call so that attack and release changes reach notes
-    // that are already sounding.
+    for (int start = 0; start < numSamples; start += laneChunk)
+    {
+        const int n = std::min (laneChunk, numSamples - start);
+        vyr::syn::VoiceLanes lanes;
+
+        if (! joinLanes (lanes, n))
+            return;
+
+        float* left = numChannels > 0 ? outputBuffer.getWritePointer (0, startSample + start) : silentOutput;
+        float* right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample + start) : nullptr;
+        vyr::syn::renderVoiceLanes (lanes, left, right, n);
+        leaveLanes (lanes, 0);
+    }
+}
+
+bool StringVoice::joinLanes (vyr::syn::VoiceLanes& lanes, int numSamples) noexcept
+{
+    if (! adsr.isActive())
+        return false;
+
+    // Re-applied for every chunk so that attack and release changes reach
+    // notes that are already sounding.
     applyEnvelopeParameters();
 
-    const float level = params.octave->load (std::memory_order_relaxed);
-    const float cutoff = limitCutoff (params.tone->load (std::memory_order_relaxed), filter.getSampleRate());
-    filter.setCutoff (cutoff);
+    const int lane = lanes.count++;
+    lanes.octaveLevel = params.octave->load (std::memory_order_relaxed);
+
+    filter.setCutoff (limitCutoff (params.tone->load (std::memory_order_relaxed), filter.getSampleRate()));
+    filter.getCoefficients (lanes.a1[lane], lanes.a2[lane], lanes.a3[lane]);
+    filter.getState (lanes.ic1[lane], lanes.ic2[lane]);
 
     osc1.setFrequency (frequency);
     osc2.setFrequency (1.004 * frequency);
     osc3.setFrequency (2.0 * frequency);
 
-    const int numChannels = outputBuffer.getNumChannels();
-    float* left = numChannels > 0 ? outputBuffer.getWritePointer (0) : nullptr;
-    float* right = numChannels > 1 ? outputBuffer.getWritePointer (1) : nullptr;
-
-    for (int i = 0; i < numSamples; ++i)
+    const vyr::syn::PolyBlepOsc* oscillators[3] = { &osc1, &osc2, &osc3 };
+    for (int o = 0; o < 3; ++o)
     {
-        const float a = osc1.next();
-        const float b = osc2.next();
-        const float c = osc3.next();
-
-        float s = 0.5f * a + 0.5f * b;
-        s = s + c * level * 0.4f;
-
-        const float y = filter.processSample (s);
-        const float e = adsr.getNextSample();
-        const float out = y * e * velocityGain * 0.6f;
-
-        const int p = startSample + i;
-
-        if (left != nullptr)
-            left[p] += out;
-
-        if (right != nullptr)
-            right[p] += out;
+        lanes.phase[o][lane] = oscillators[o]->getPhase();
+        lanes.increment[o][lane] = oscillators[o]->getIncrement();
     }
 
-    if (!adsr.isActive())
+    lanes.velocityGain[lane] = velocityGain;
+
+    // Held at full level the envelope stays exactly 1 for the whole chunk.
+    if (adsr.getState() == vyr::syn::AttackReleaseEnvelope::State::sustain)
+    {
+        lanes.envelope[lane] = fullLevel.data();
+        ++lanes.lanesAtFullLevel;
+        return true;
+    }
+
+    // Otherwise it runs ahead for the chunk; a release that ends part-way
+    // leaves zeros for the rest, as the envelope itself returns.
+    for (int i = 0; i < numSamples; ++i)
+        envelopeValues[(size_t) i] = adsr.getNextSample();
+
+    lanes.envelope[lane] = envelopeValues.data();
+    return true;
+}
+
+void StringVoice::leaveLanes (const vyr::syn::VoiceLanes& lanes, int lane) noexcept
+{
+    osc1.resetPhase (lanes.phase[0][lane]);
+    osc2.resetPhase (lanes.phase[1][lane]);
+    osc3.resetPhase (lanes.phase[2][lane]);
+    filter.setState (lanes.ic1[lane], lanes.ic2[lane]);
+
+    if (! adsr.isActive())
     {
         clearCurrentNote();
         filter.reset();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "VoiceParams.h"
+#include "vyr/syn/AttackReleaseEnvelope.h"
 #include "vyr/syn/PolyBlepOsc.h"
 #include "vyr/syn/SvfLowpass.h"
+#include "vyr/syn/VoiceLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -36,6 +38,14 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
 
+    // Rendering alongside the other voices, a chunk of at most laneChunk
+    // samples at a time: joinLanes() sets the voice up for the chunk and takes
+    // the next lane if the voice is sounding; leaveLanes() takes the lane's
+    // state back and ends the note if its release finished in the chunk.
+    static constexpr int laneChunk = 256;
+    bool joinLanes (vyr::syn::VoiceLanes& lanes, int numSamples) noexcept;
+    void leaveLanes (const vyr::syn::VoiceLanes& lanes, int lane) noexcept;
+
     double getFrequency() const noexcept { return frequency; }
     float getVelocityGain() const noexcept { return velocityGain; }
 
@@ -53,7 +63,10 @@ private:
     VoiceParams& params;
     vyr::syn::PolyBlepOsc osc1, osc2, osc3;
     vyr::syn::SvfLowpass filter;
-    juce::ADSR adsr;
+    vyr::syn::AttackReleaseEnvelope adsr;
     float velocityGain = 1.0f;
     double frequency = 440.0;
+
+    // This chunk's envelope values, stepped ahead of the lane kernel.
+    std::array<float, laneChunk> envelopeValues {};
 };

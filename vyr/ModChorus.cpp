@@ -1,5 +1,6 @@
 #include "ModChorus.h"
 
+#include "Silence.h"
 #include "VectorMath.h"
 
 #include <algorithm>
@@ -68,12 +69,7 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
 
         // Silence into silent lines gives silence out and leaves the lines
         // silent: only the LFO and the write positions move on.
-        const bool linesSilent = zeroRunL >= n && zeroRunR >= n;
-        bool inputSilent = linesSilent;
-        for (int i = 0; i < frames && inputSilent; ++i)
-            inputSilent = l[i] == 0.0f && r[i] == 0.0f;
-
-        if (inputSilent)
+        if (zeroRunL >= n && zeroRunR >= n && isSilent (l, frames) && isSilent (r, frames))
         {
             advanceLfo (frames);
             writeL = (writeL + frames) % n;

@@ -1,5 +1,6 @@
 #include "TanhDrive.h"
 
+#include "Silence.h"
 #include "VectorMath.h"
 
 #include <cmath>
@@ -151,14 +152,7 @@ bool TanhDrive::isSilentAtRest (const float* samples, int slot, int numFrames) c
 {
     // Resting on the bias, silence in gives exactly zero out and leaves the
     // curve's memory where it is.
-    if (lastArg[slot] != static_cast<double> (bias))
-        return false;
-
-    for (int j = 0; j < numFrames; ++j)
-        if (samples[j] != 0.0f)
-            return false;
-
-    return true;
+    return lastArg[slot] == static_cast<double> (bias) && isSilent (samples, numFrames);
 }
 
 void TanhDrive::processInterleaved (juce::AudioBuffer<float>& buffer, double tanhBias) noexcept

@@ -28,6 +28,26 @@ public:
     float getG() const noexcept { return g; }
     float getK() const noexcept { return k; }
 
+    // Coefficients and integrator states, for stepping many filters together.
+    void getCoefficients (float& outA1, float& outA2, float& outA3) const noexcept
+    {
+        outA1 = a1;
+        outA2 = a2;
+        outA3 = a3;
+    }
+
+    void getState (float& outIc1, float& outIc2) const noexcept
+    {
+        outIc1 = ic1eq;
+        outIc2 = ic2eq;
+    }
+
+    void setState (float newIc1, float newIc2) noexcept
+    {
+        ic1eq = newIc1;
+        ic2eq = newIc2;
+    }
+
 private:
     double sampleRate = 44100.0;
     float g = 0.0f;

@@ -1,0 +1,42 @@
+#pragma once
+
+namespace vyr::syn
+{
+// The sounding voices of one render call laid out side by side, one lane per
+// voice, so that their oscillators, filters and gains can be stepped together
+// with vector instructions. Lanes past `count` are padding and never heard.
+struct VoiceLanes
+{
+    static constexpr int maxLanes = 8;
+
+    int count = 0;
+
+    // Three sawtooths per voice: phase and phase increment in double, as the
+    // oscillators keep them.
+    alignas (32) double phase[3][maxLanes] {};
+    alignas (32) double increment[3][maxLanes] {};
+
+    float octaveLevel = 0.0f;
+
+    // Tone filter coefficients and integrator states.
+    alignas (32) float a1[maxLanes] {}, a2[maxLanes] {}, a3[maxLanes] {};
+    alignas (32) float ic1[maxLanes] {}, ic2[maxLanes] {};
+
+    alignas (32) float velocityGain[maxLanes] {};
+
+    // Each lane's envelope for the call, one value per sample; lanes held at
+    // full level say so, and when all of them are the envelope is skipped.
+    const float* envelope[maxLanes] {};
+    int lanesAtFullLevel = 0;
+
+    // Scratch: each sample's per-lane output, summed voice by voice afterwards.
+    static constexpr int maxSamples = 256;
+    alignas (32) float laneOutput[maxSamples][maxLanes];
+};
+
+// Adds the lanes' output to samples [0, numSamples) of `left` and, if given,
+// `right`, voice by voice in lane order, and leaves the lanes' phases and
+// filter states where the last sample left them. numSamples is at most
+// VoiceLanes::maxSamples and the envelope length the caller provides.
+void renderVoiceLanes (VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept;
+} // namespace vyr::syn
