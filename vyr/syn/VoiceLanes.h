@@ -39,4 +39,11 @@ struct VoiceLanes
 // filter states where the last sample left them. numSamples is at most
 // VoiceLanes::maxSamples and the envelope length the caller provides.
 void renderVoiceLanes (VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept;
+
+// The same for any x86-64 processor, whatever this one offers; for checking
+// that the faster kernels compute exactly the same.
+void renderVoiceLanesBaseline (VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept;
+
+// The instruction set renderVoiceLanes uses here.
+const char* voiceLanesInstructionSet() noexcept;
 } // namespace vyr::syn

@@ -12,23 +12,38 @@ namespace
 {
 using Kernel = void (*) (VoiceLanes&, float*, float*, int) noexcept;
 
-Kernel chooseKernel() noexcept
+struct Choice
+{
+    Kernel kernel;
+    const char* name;
+};
+
+Choice choose() noexcept
 {
 #if defined(__x86_64__)
     __builtin_cpu_init();
     if (__builtin_cpu_supports ("avx2"))
-        return vyr_voice_lanes_avx2::render;
+        return { vyr_voice_lanes_avx2::render, "AVX2" };
 #endif
-    return vyr_voice_lanes_baseline::render;
+    return { vyr_voice_lanes_baseline::render, "baseline" };
 }
 
-// Chosen once, on first use; the voices' prepare() makes that first use
-// happen outside the audio thread.
-const Kernel kernel = chooseKernel();
+// Chosen once, when the plug-in is loaded, never on the audio thread.
+const Choice chosen = choose();
 } // namespace
 
 void renderVoiceLanes (VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept
 {
-    kernel (lanes, left, right, numSamples);
+    chosen.kernel (lanes, left, right, numSamples);
+}
+
+void renderVoiceLanesBaseline (VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept
+{
+    vyr_voice_lanes_baseline::render (lanes, left, right, numSamples);
+}
+
+const char* voiceLanesInstructionSet() noexcept
+{
+    return chosen.name;
 }
 } // namespace vyr::syn

@@ -47,26 +47,19 @@ static inline bool anySet (long4 mask)
 }
 
 // One step of four sawtooths: the PolyBLEP-corrected value at the current
-// phase, then the phase advanced and wrapped once.
-static inline double4 sawStep (double4& t, double4 dt, double4 inverseDt)
+// phase, then the phase advanced and wrapped once. Branch-free: a mispredicted
+// "near a wrap?" test costs more than computing the correction every time.
+static inline double4 sawStep (double4& t, double4 dt, double4 inverseDt, double4 oneMinusDt)
 {
     const double4 one = { 1.0, 1.0, 1.0, 1.0 };
-    double4 value = (t + t) - one;
+    const double4 zero = { 0.0, 0.0, 0.0, 0.0 };
 
-    const long4 nearStart = t < dt;
-    const long4 nearEnd = t > one - dt;
-
-    // Only near a wrap does the correction differ from zero; most steps of
-    // most notes skip it.
-    if (anySet (nearStart | nearEnd))
-    {
-        const double4 x1 = t * inverseDt;
-        const double4 r1 = x1 + x1 - x1 * x1 - one;
-        const double4 x2 = (t - one) * inverseDt;
-        const double4 r2 = x2 * x2 + x2 + x2 + one;
-        const double4 zero = { 0.0, 0.0, 0.0, 0.0 };
-        value -= select (nearStart, r1, select (nearEnd, r2, zero));
-    }
+    const double4 x1 = t * inverseDt;
+    const double4 r1 = x1 + x1 - x1 * x1 - one;
+    const double4 x2 = (t - one) * inverseDt;
+    const double4 r2 = x2 * x2 + x2 + x2 + one;
+    const double4 residual = select (t < dt, r1, select (t > oneMinusDt, r2, zero));
+    const double4 value = ((t + t) - one) - residual;
 
     const double4 advanced = t + dt;
     t = select (advanced >= one, advanced - one, advanced);
@@ -83,7 +76,7 @@ static inline float8 toFloat8 (double4 low, double4 high)
 
 void render (vyr::syn::VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept
 {
-    double4 t[3][2], dt[3][2], inverseDt[3][2];
+    double4 t[3][2], dt[3][2], inverseDt[3][2], oneMinusDt[3][2];
 
     for (int o = 0; o < 3; ++o)
     {
@@ -93,7 +86,10 @@ void render (vyr::syn::VoiceLanes& lanes, float* left, float* right, int numSamp
             dt[o][h] = load4 (lanes.increment[o] + 4 * h);
 
             for (int k = 0; k < 4; ++k)
+            {
                 inverseDt[o][h][k] = dt[o][h][k] > 0.0 ? 1.0 / dt[o][h][k] : 0.0;
+                oneMinusDt[o][h][k] = 1.0 - dt[o][h][k];
+            }
         }
     }
 
@@ -107,21 +103,29 @@ void render (vyr::syn::VoiceLanes& lanes, float* left, float* right, int numSamp
     const bool allAtFullLevel = lanes.lanesAtFullLevel == count;
     const float8 ones = half * 2.0f;
 
+    // First the sources for the whole chunk: the oscillators' phase chains
+    // are short, so many samples' worth overlap...
     for (int i = 0; i < numSamples; ++i)
     {
         float8 saw[3];
 
         for (int o = 0; o < 3; ++o)
         {
-            const double4 low = sawStep (t[o][0], dt[o][0], inverseDt[o][0]);
-            const double4 high = sawStep (t[o][1], dt[o][1], inverseDt[o][1]);
+            const double4 low = sawStep (t[o][0], dt[o][0], inverseDt[o][0], oneMinusDt[o][0]);
+            const double4 high = sawStep (t[o][1], dt[o][1], inverseDt[o][1], oneMinusDt[o][1]);
             saw[o] = toFloat8 (low, high);
         }
 
         // The same float operations, in the same order, as one voice alone.
         float8 s = half * saw[0] + half * saw[1];
         s = s + saw[2] * level * 0.4f;
+        store8 (lanes.laneOutput[i], s);
+    }
 
+    // ...then the filters, whose feedback makes each sample wait for the last.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float8 s = load8 (lanes.laneOutput[i]);
         const float8 d = s - ic2;
         const float8 bp = a1 * ic1 + a2 * d;
         const float8 lp = ic2 + a2 * ic1 + a3 * d;
