@@ -18,6 +18,16 @@ double runtimeTanhOfBias() noexcept
     return std::tanh (b);
 }
 
+bool isFinite (const float* samples, int numSamples) noexcept
+{
+    // Written without an early exit so that it vectorises; a NaN or an
+    // infinity turns the running sum non-finite.
+    float sum = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        sum += samples[i] * 0.0f;
+    return sum == 0.0f;
+}
+
 // The mean of tanh over the step from pv to v, i.e. the antiderivative's
 // difference quotient; the midpoint where the quotient would divide by
 // (almost) nothing.
@@ -122,6 +132,42 @@ void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, do
 
     vecmath::logCosh (args.data(), antiderivatives.data(), numFrames);
 
+    if (! isFinite (samples, numFrames))
+    {
+        processChannelChunkSampleBySample (samples, slot, numFrames, tanhBias);
+        return;
+    }
+
+    // Each sample's step starts where the previous one ended: the quotients
+    // for the whole chunk at once, then the few steps too small to divide by.
+    const double pv = lastArg[slot], pF = lastAntiderivative[slot];
+    quotients[0] = (antiderivatives[0] - pF) / (args[0] - pv);
+
+    for (int j = 1; j < numFrames; ++j)
+        quotients[(size_t) j] =
+            (antiderivatives[(size_t) j] - antiderivatives[(size_t) j - 1]) / (args[(size_t) j] - args[(size_t) j - 1]);
+
+    for (int j = 0; j < numFrames; ++j)
+    {
+        const double previous = j == 0 ? pv : args[(size_t) j - 1];
+
+        if (std::abs (args[(size_t) j] - previous) < 1e-6)
+            quotients[(size_t) j] = std::tanh ((previous + args[(size_t) j]) * 0.5);
+    }
+
+    for (int j = 0; j < numFrames; ++j)
+    {
+        const float w = static_cast<float> (quotients[(size_t) j] - tanhBias) * normalisers[(size_t) j];
+        const float m = mixes[(size_t) j];
+        samples[j] = samples[j] * (1.0f - m) + w * m;
+    }
+
+    lastArg[slot] = args[(size_t) numFrames - 1];
+    lastAntiderivative[slot] = antiderivatives[(size_t) numFrames - 1];
+}
+
+void TanhDrive::processChannelChunkSampleBySample (float* samples, int slot, int numFrames, double tanhBias) noexcept
+{
     double pv = lastArg[slot], pF = lastAntiderivative[slot];
 
     for (int j = 0; j < numFrames; ++j)

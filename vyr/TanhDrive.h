@@ -38,6 +38,7 @@ private:
 
     bool isSilentAtRest (const float* samples, int slot, int numFrames) const noexcept;
     void processChannelChunk (float* samples, int slot, int numFrames, double tanhBias) noexcept;
+    void processChannelChunkSampleBySample (float* samples, int slot, int numFrames, double tanhBias) noexcept;
     void processInterleaved (juce::AudioBuffer<float>& buffer, double tanhBias) noexcept;
 
     double sampleRate = 44100.0;
@@ -48,6 +49,6 @@ private:
 
     // Scratch for one chunk of frames, sized once so processing never allocates.
     std::array<float, chunkSize> gains {}, mixes {}, normalisers {};
-    std::array<double, chunkSize> args {}, antiderivatives {};
+    std::array<double, chunkSize> args {}, antiderivatives {}, quotients {};
 };
 } // namespace vyr
