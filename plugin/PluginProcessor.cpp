@@ -49,19 +49,27 @@ void StringProcessor::prepareToPlay (double sampleRate, int)
 
 void StringProcessor::releaseResources() {}
 
-void StringProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+void StringProcessor::processBlock (juce::AudioBuffer<float>& hostBuffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const int numOut = getTotalNumOutputChannels();
-    const int numSamples = buffer.getNumSamples();
-    // A host may hand over fewer channels than the layout declares; never
-    // touch a channel that is not there.
-    const int numWritable = juce::jmin (numOut, buffer.getNumChannels());
+    const int numSamples = hostBuffer.getNumSamples();
+    // A host may hand over fewer channels than the layout declares (never
+    // touch one that is not there) or more (those are not the plug-in's: they
+    // go back silent and take no part, so the sound is the layout's own).
+    const int numWritable = juce::jmin (getTotalNumOutputChannels(), hostBuffer.getNumChannels());
 
+    for (int ch = numWritable; ch < hostBuffer.getNumChannels(); ++ch)
+        hostBuffer.clear (ch, 0, numSamples);
+
+    juce::AudioBuffer<float> buffer (hostBuffer.getArrayOfWritePointers(), numWritable, numSamples);
     buffer.clear();
 
-    keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
+    // An empty block has no sample to place the on-screen keyboard's notes
+    // at; they wait for the next block instead of being lost.
+    if (numSamples > 0)
+        keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
+
     synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
 
     // The ensemble needs a stereo pair; in mono it is skipped and its state

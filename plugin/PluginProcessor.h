@@ -27,7 +27,7 @@ public:
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<float>& hostBuffer, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
     double getTailLengthSeconds() const override;

@@ -2,6 +2,14 @@
 
 #include "StringVoice.h"
 
+void StringSynth::handleMidiEvent (const juce::MidiMessage& message)
+{
+    if (message.isNoteOnOrOff() && message.getNoteNumber() > 127)
+        return;
+
+    juce::Synthesiser::handleMidiEvent (message);
+}
+
 void StringSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
     const int numChannels = outputAudio.getNumChannels();

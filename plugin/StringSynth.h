@@ -8,6 +8,11 @@
 // of running each voice's filter on its own.
 class StringSynth : public juce::Synthesiser
 {
+public:
+    // MIDI note numbers are seven bits; a malformed stream can carry larger
+    // ones, which are not notes and must not take voices.
+    void handleMidiEvent (const juce::MidiMessage& message) override;
+
 protected:
     void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
     using juce::Synthesiser::renderVoices;

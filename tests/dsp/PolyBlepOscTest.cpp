@@ -59,20 +59,30 @@ TEST (PolyBlepOsc, ShapeValuesAtKnownPhases)
     }
 }
 
-TEST (PolyBlepOsc, PhaseAdvancesAndWrapsOnce)
+TEST (PolyBlepOsc, PhaseAdvancesAndStaysWithinOneCycle)
 {
     auto osc = oscillatorAt (PolyBlepOsc::saw, 0.995);
     osc.next();
     EXPECT_NEAR (osc.getPhase(), 0.005, 1.0e-12);
 
-    // The wrap subtracts one once only: with an increment above 1 the
-    // phase may leave [0, 1), which the voice never asks for.
+    // A note above the sample rate (possible at low host rates) advances
+    // more than a cycle per sample; the phase still wraps into [0, 1), so
+    // the wave stays bounded instead of ramping away.
     PolyBlepOsc fast;
     fast.setSampleRate (1.0);
     fast.setFrequency (2.5);
     fast.resetPhase (0.2);
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        ASSERT_LE (std::abs (fast.next()), 3.0f);
+        ASSERT_GE (fast.getPhase(), 0.0);
+        ASSERT_LT (fast.getPhase(), 1.0);
+    }
+
+    fast.resetPhase (0.2);
     fast.next();
-    EXPECT_NEAR (fast.getPhase(), 1.7, 1.0e-12);
+    EXPECT_NEAR (fast.getPhase(), 0.7, 1.0e-12);
 }
 
 TEST (PolyBlepOsc, ZeroIncrementHoldsTheNaiveSaw)

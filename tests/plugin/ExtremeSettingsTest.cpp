@@ -1,7 +1,6 @@
 #include "HostDriver.h"
 
 #include "plugin/StringVoice.h"
-#include "support/PendingFix.h"
 
 #include <vector>
 
@@ -149,8 +148,6 @@ TEST (ExtremeSettings, EmptyBlocksCarryTheirEventsAndChangeNothingElse)
 // a lost note-off leaves a note hanging for ever.
 TEST (ExtremeSettings, OnScreenKeyboardNotesQueuedBeforeAnEmptyBlockAreNotLost)
 {
-    VYR_PENDING_FIX ("an empty block drops the on-screen keyboard's queued notes (the framework places them "
-                     "at sample -1, where the synthesiser never looks)");
 
     auto processor = makeProcessor (2);
     setNatural (*processor, "release", 0.01f);
@@ -319,8 +316,6 @@ TEST (ExtremeSettings, PrepareAgainMidNoteCutsCleanlyAndPlaysOnAtTheNewRate)
 // shapeless square.
 TEST (ExtremeSettings, VoicesAboveTheSampleRateStayBounded)
 {
-    VYR_PENDING_FIX ("an oscillator whose frequency exceeds the sample rate never wraps its phase back into "
-                     "one cycle, so the voice output grows without bound");
 
     struct Case
     {

@@ -1,6 +1,5 @@
 #include "HostDriver.h"
 
-#include "support/PendingFix.h"
 
 #include <vector>
 
@@ -160,8 +159,6 @@ TEST (HostMisbehaviour, ReleaseResourcesThenProcessBlockPlaysOnUnchanged)
 // must come back silent: they are not the plug-in's to fill.
 TEST (HostMisbehaviour, ABufferWithMoreChannelsThanTheLayout)
 {
-    VYR_PENDING_FIX ("channels beyond the layout are filled by the voices and the drive, shift the drive's state for "
-                     "channel 1, and miss the volume");
 
     struct Case
     {
@@ -296,7 +293,6 @@ TEST (HostMisbehaviour, NoteOffsWithoutNoteOnsChangeNothing)
 // processBlock by any other route.)
 TEST (HostMisbehaviour, NotesOutsideTheMidiRangeAreIgnored)
 {
-    VYR_PENDING_FIX ("note numbers 128-255 start voices, at frequencies where the oscillators' phase runs away");
 
     auto clean = makeProcessor (2), noisy = makeProcessor (2);
     clean->prepareToPlay (rate, 512);

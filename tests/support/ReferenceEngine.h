@@ -146,6 +146,8 @@ private:
             t += dt;
             if (t >= 1.0)
                 t -= 1.0;
+            if (t >= 1.0) // a note above the sample rate: the rest of the wrap
+                t -= std::floor (t);
             return (float) value;
         }
 

@@ -65,6 +65,12 @@ float PolyBlepOsc::next() noexcept
     if (advanced >= 1.0)
         advanced -= 1.0;
 
+    // Only an increment of a whole cycle or more (a note above the sample
+    // rate, which low host rates allow) needs more than one subtraction;
+    // without it the phase would climb without bound.
+    if (advanced >= 1.0)
+        advanced -= std::floor (advanced);
+
     phase = advanced;
     return static_cast<float> (value);
 }

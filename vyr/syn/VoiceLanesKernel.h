@@ -63,6 +63,15 @@ static inline double4 sawStep (double4& t, double4 dt, double4 inverseDt, double
 
     const double4 advanced = t + dt;
     t = select (advanced >= one, advanced - one, advanced);
+
+    // Increments of a whole cycle or more (notes above the sample rate) need
+    // the rest of the wrap; it never happens at ordinary rates.
+    const long4 stillOutside = t >= one;
+    if ((stillOutside[0] | stillOutside[1] | stillOutside[2] | stillOutside[3]) != 0)
+        for (int k = 0; k < 4; ++k)
+            if (t[k] >= 1.0)
+                t[k] -= (double) (long long) t[k];
+
     return value;
 }
 
