@@ -87,57 +87,61 @@ TEST (AttackReleaseEnvelope, FollowsTheFrameworkEnvelopeStepForStep)
 
 TEST (VoiceLanes, EveryInstructionSetComputesTheSameSamples)
 {
-    // Eight voices across the keyboard, some mid-attack, over many chunks:
-    // the kernel chosen for this processor and the baseline one must agree to
-    // the bit, phases and filter states included.
-    VoiceLanes a, b;
-    juce::Random random (5);
-    std::vector<std::vector<float>> envelopes (8, std::vector<float> (VoiceLanes::maxSamples));
-
-    for (auto* lanes : { &a, &b })
+    // Voices across the keyboard, some mid-attack, over many chunks, in both
+    // lane widths: the kernel chosen for this processor and the baseline one
+    // must agree to the bit, phases and filter states included.
+    for (int voices : { 3, 7 })
     {
-        lanes->count = 7;
-        lanes->octaveLevel = 0.6f;
-    }
+        SCOPED_TRACE (voices);
+        VoiceLanes a, b;
+        juce::Random random (5);
+        std::vector<std::vector<float>> envelopes (8, std::vector<float> (VoiceLanes::maxSamples));
 
-    for (int lane = 0; lane < 7; ++lane)
-    {
-        const double frequency = 440.0 * std::pow (2.0, (24 + 14 * lane - 69) / 12.0);
-        for (int o = 0; o < 3; ++o)
+        for (auto* lanes : { &a, &b })
         {
-            const double ratio = o == 0 ? 1.0 : (o == 1 ? 1.004 : 2.0);
-            a.phase[o][lane] = b.phase[o][lane] = random.nextDouble();
-            a.increment[o][lane] = b.increment[o][lane] = ratio * frequency / 48000.0;
+            lanes->count = voices;
+            lanes->octaveLevel = 0.6f;
         }
 
-        const float g = (float) std::tan (3000.0 * M_PI / 48000.0), k = 1.7857143f;
-        a.a1[lane] = b.a1[lane] = 1.0f / (1.0f + g * (g + k));
-        a.a2[lane] = b.a2[lane] = a.a1[lane] * g;
-        a.a3[lane] = b.a3[lane] = a.a2[lane] * g;
-        a.velocityGain[lane] = b.velocityGain[lane] = 0.3f + 0.1f * (float) lane;
+        for (int lane = 0; lane < voices; ++lane)
+        {
+            const double frequency = 440.0 * std::pow (2.0, (24 + 14 * lane - 69) / 12.0);
+            for (int o = 0; o < 3; ++o)
+            {
+                const double ratio = o == 0 ? 1.0 : (o == 1 ? 1.004 : 2.0);
+                a.phase[o][lane] = b.phase[o][lane] = random.nextDouble();
+                a.increment[o][lane] = b.increment[o][lane] = ratio * frequency / 48000.0;
+            }
 
-        for (int i = 0; i < VoiceLanes::maxSamples; ++i)
-            envelopes[(size_t) lane][(size_t) i] = lane % 2 == 0 ? 1.0f : (float) i / VoiceLanes::maxSamples;
+            const float g = (float) std::tan (3000.0 * M_PI / 48000.0), k = 1.7857143f;
+            a.a1[lane] = b.a1[lane] = 1.0f / (1.0f + g * (g + k));
+            a.a2[lane] = b.a2[lane] = a.a1[lane] * g;
+            a.a3[lane] = b.a3[lane] = a.a2[lane] * g;
+            a.velocityGain[lane] = b.velocityGain[lane] = 0.3f + 0.1f * (float) lane;
 
-        a.envelope[lane] = b.envelope[lane] = envelopes[(size_t) lane].data();
+            for (int i = 0; i < VoiceLanes::maxSamples; ++i)
+                envelopes[(size_t) lane][(size_t) i] = lane % 2 == 0 ? 1.0f : (float) i / VoiceLanes::maxSamples;
+
+            a.envelope[lane] = b.envelope[lane] = envelopes[(size_t) lane].data();
+        }
+
+        std::vector<float> leftA (VoiceLanes::maxSamples), rightA (VoiceLanes::maxSamples);
+        std::vector<float> leftB (VoiceLanes::maxSamples), rightB (VoiceLanes::maxSamples);
+
+        for (int chunk = 0; chunk < 40; ++chunk)
+        {
+            std::fill (leftA.begin(), leftA.end(), 0.0f);
+            std::fill (rightA.begin(), rightA.end(), 0.0f);
+            std::fill (leftB.begin(), leftB.end(), 0.0f);
+            std::fill (rightB.begin(), rightB.end(), 0.0f);
+
+            vyr::syn::renderVoiceLanes (a, leftA.data(), rightA.data(), VoiceLanes::maxSamples);
+            vyr::syn::renderVoiceLanesBaseline (b, leftB.data(), rightB.data(), VoiceLanes::maxSamples);
+
+            ASSERT_EQ (leftA, leftB) << "chunk " << chunk << " (" << vyr::syn::voiceLanesInstructionSet() << ")";
+            ASSERT_EQ (rightA, rightB);
+        }
+
+        EXPECT_GT (*std::max_element (leftA.begin(), leftA.end()), 0.01f);
     }
-
-    std::vector<float> leftA (VoiceLanes::maxSamples), rightA (VoiceLanes::maxSamples);
-    std::vector<float> leftB (VoiceLanes::maxSamples), rightB (VoiceLanes::maxSamples);
-
-    for (int chunk = 0; chunk < 40; ++chunk)
-    {
-        std::fill (leftA.begin(), leftA.end(), 0.0f);
-        std::fill (rightA.begin(), rightA.end(), 0.0f);
-        std::fill (leftB.begin(), leftB.end(), 0.0f);
-        std::fill (rightB.begin(), rightB.end(), 0.0f);
-
-        vyr::syn::renderVoiceLanes (a, leftA.data(), rightA.data(), VoiceLanes::maxSamples);
-        vyr::syn::renderVoiceLanesBaseline (b, leftB.data(), rightB.data(), VoiceLanes::maxSamples);
-
-        ASSERT_EQ (leftA, leftB) << "chunk " << chunk << " (" << vyr::syn::voiceLanesInstructionSet() << ")";
-        ASSERT_EQ (rightA, rightB);
-    }
-
-    EXPECT_GT (*std::max_element (leftA.begin(), leftA.end()), 0.01f);
 }

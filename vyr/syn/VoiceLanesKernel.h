@@ -8,10 +8,43 @@
 
 namespace VYR_VOICE_LANES_NAMESPACE
 {
+typedef decltype (sizeof (0)) size;
 typedef double double4 __attribute__ ((vector_size (32)));
 typedef float float8 __attribute__ ((vector_size (32)));
 typedef long long long4 __attribute__ ((vector_size (32)));
-typedef int int8 __attribute__ ((vector_size (32)));
+typedef float float4 __attribute__ ((vector_size (16)));
+
+// Four lanes (one group of four sawtooths per oscillator) or eight (two).
+template <size Groups> struct LaneFloats;
+
+template <> struct LaneFloats<1>
+{
+    typedef float4 Type;
+    static Type fromDoubles (const double4* groups) { return __builtin_convertvector(groups[0], float4); }
+};
+
+template <> struct LaneFloats<2>
+{
+    typedef float8 Type;
+    static Type fromDoubles (const double4* groups)
+    {
+        const float4 low = __builtin_convertvector(groups[0], float4);
+        const float4 high = __builtin_convertvector(groups[1], float4);
+        return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+};
+
+template <typename Vector> static inline Vector loadLanes (const float* p)
+{
+    Vector v;
+    __builtin_memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+template <typename Vector> static inline void storeLanes (float* p, Vector v)
+{
+    __builtin_memcpy (p, &v, sizeof (v));
+}
 
 static inline double4 load4 (const double* p)
 {
@@ -20,18 +53,7 @@ static inline double4 load4 (const double* p)
     return v;
 }
 
-static inline float8 load8 (const float* p)
-{
-    float8 v;
-    __builtin_memcpy (&v, p, sizeof (v));
-    return v;
-}
-
 static inline void store4 (double* p, double4 v)
-{
-    __builtin_memcpy (p, &v, sizeof (v));
-}
-static inline void store8 (float* p, float8 v)
 {
     __builtin_memcpy (p, &v, sizeof (v));
 }
@@ -39,11 +61,6 @@ static inline void store8 (float* p, float8 v)
 static inline double4 select (long4 mask, double4 a, double4 b)
 {
     return mask ? a : b;
-}
-
-static inline bool anySet (long4 mask)
-{
-    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
 }
 
 // One step of four sawtooths: the PolyBLEP-corrected value at the current
@@ -75,21 +92,16 @@ static inline double4 sawStep (double4& t, double4 dt, double4 inverseDt, double
     return value;
 }
 
-static inline float8 toFloat8 (double4 low, double4 high)
+template <size Groups>
+static void renderLanes (vyr::syn::VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept
 {
-    typedef float float4 __attribute__ ((vector_size (16)));
-    const float4 l = __builtin_convertvector(low, float4);
-    const float4 h = __builtin_convertvector(high, float4);
-    return __builtin_shufflevector (l, h, 0, 1, 2, 3, 4, 5, 6, 7);
-}
+    typedef typename LaneFloats<Groups>::Type floats;
 
-void render (vyr::syn::VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept
-{
-    double4 t[3][2], dt[3][2], inverseDt[3][2], oneMinusDt[3][2];
+    double4 t[3][Groups], dt[3][Groups], inverseDt[3][Groups], oneMinusDt[3][Groups];
 
     for (int o = 0; o < 3; ++o)
     {
-        for (int h = 0; h < 2; ++h)
+        for (size h = 0; h < Groups; ++h)
         {
             t[o][h] = load4 (lanes.phase[o] + 4 * h);
             dt[o][h] = load4 (lanes.increment[o] + 4 * h);
@@ -103,50 +115,52 @@ void render (vyr::syn::VoiceLanes& lanes, float* left, float* right, int numSamp
     }
 
     const float level = lanes.octaveLevel;
-    const float8 half = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
-    const float8 two = half * 4.0f;
-    const float8 a1 = load8 (lanes.a1), a2 = load8 (lanes.a2), a3 = load8 (lanes.a3);
-    const float8 velocityGain = load8 (lanes.velocityGain);
-    float8 ic1 = load8 (lanes.ic1), ic2 = load8 (lanes.ic2);
+    const floats half = floats {} + 0.5f;
+    const floats two = half * 4.0f;
+    const floats a1 = loadLanes<floats> (lanes.a1), a2 = loadLanes<floats> (lanes.a2),
+                 a3 = loadLanes<floats> (lanes.a3);
+    const floats velocityGain = loadLanes<floats> (lanes.velocityGain);
+    floats ic1 = loadLanes<floats> (lanes.ic1), ic2 = loadLanes<floats> (lanes.ic2);
     const int count = lanes.count;
     const bool allAtFullLevel = lanes.lanesAtFullLevel == count;
-    const float8 ones = half * 2.0f;
+    const floats ones = half * 2.0f;
 
     // First the sources for the whole chunk: the oscillators' phase chains
     // are short, so many samples' worth overlap...
     for (int i = 0; i < numSamples; ++i)
     {
-        float8 saw[3];
+        floats saw[3];
 
         for (int o = 0; o < 3; ++o)
         {
-            const double4 low = sawStep (t[o][0], dt[o][0], inverseDt[o][0], oneMinusDt[o][0]);
-            const double4 high = sawStep (t[o][1], dt[o][1], inverseDt[o][1], oneMinusDt[o][1]);
-            saw[o] = toFloat8 (low, high);
+            double4 values[Groups];
+            for (size h = 0; h < Groups; ++h)
+                values[h] = sawStep (t[o][h], dt[o][h], inverseDt[o][h], oneMinusDt[o][h]);
+            saw[o] = LaneFloats<Groups>::fromDoubles (values);
         }
 
         // The same float operations, in the same order, as one voice alone.
-        float8 s = half * saw[0] + half * saw[1];
+        floats s = half * saw[0] + half * saw[1];
         s = s + saw[2] * level * 0.4f;
-        store8 (lanes.laneOutput[i], s);
+        storeLanes (lanes.laneOutput[i], s);
     }
 
     // ...then the filters, whose feedback makes each sample wait for the last.
     for (int i = 0; i < numSamples; ++i)
     {
-        const float8 s = load8 (lanes.laneOutput[i]);
-        const float8 d = s - ic2;
-        const float8 bp = a1 * ic1 + a2 * d;
-        const float8 lp = ic2 + a2 * ic1 + a3 * d;
+        const floats s = loadLanes<floats> (lanes.laneOutput[i]);
+        const floats d = s - ic2;
+        const floats bp = a1 * ic1 + a2 * d;
+        const floats lp = ic2 + a2 * ic1 + a3 * d;
         ic1 = two * bp - ic1;
         ic2 = two * lp - ic2;
 
-        float8 envelope = ones;
+        floats envelope = ones;
         if (! allAtFullLevel)
             for (int lane = 0; lane < count; ++lane)
                 envelope[lane] = lanes.envelope[lane][i];
 
-        store8 (lanes.laneOutput[i], lp * envelope * velocityGain * 0.6f);
+        storeLanes (lanes.laneOutput[i], lp * envelope * velocityGain * 0.6f);
     }
 
     // Voice by voice, as the voices would add themselves one after another;
@@ -178,10 +192,19 @@ void render (vyr::syn::VoiceLanes& lanes, float* left, float* right, int numSamp
     }
 
     for (int o = 0; o < 3; ++o)
-        for (int h = 0; h < 2; ++h)
+        for (size h = 0; h < Groups; ++h)
             store4 (lanes.phase[o] + 4 * h, t[o][h]);
 
-    store8 (lanes.ic1, ic1);
-    store8 (lanes.ic2, ic2);
+    storeLanes (lanes.ic1, ic1);
+    storeLanes (lanes.ic2, ic2);
+}
+
+void render (vyr::syn::VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept
+{
+    // Up to four voices fill one group of lanes: half the work of eight.
+    if (lanes.count <= 4)
+        renderLanes<1> (lanes, left, right, numSamples);
+    else
+        renderLanes<2> (lanes, left, right, numSamples);
 }
 } // namespace VYR_VOICE_LANES_NAMESPACE
