@@ -1,4 +1,8 @@
 #define VYR_VOICE_LANES_NAMESPACE vyr_voice_lanes_baseline
+// Whether any of four lane masks is set: two SSE2 halves.
+#define VYR_VOICE_LANES_ANY(mask)                                                                                      \
+    ((__builtin_ia32_movmskpd ((double2) __builtin_shufflevector ((mask), (mask), 0, 1)) |                             \
+      __builtin_ia32_movmskpd ((double2) __builtin_shufflevector ((mask), (mask), 2, 3))) != 0)
 #include "VoiceLanesKernel.h"
 
 namespace vyr_voice_lanes_avx2

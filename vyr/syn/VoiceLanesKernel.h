@@ -13,6 +13,8 @@ typedef double double4 __attribute__ ((vector_size (32)));
 typedef float float8 __attribute__ ((vector_size (32)));
 typedef long long long4 __attribute__ ((vector_size (32)));
 typedef float float4 __attribute__ ((vector_size (16)));
+typedef int int4 __attribute__ ((vector_size (16)));
+typedef double double2 __attribute__ ((vector_size (16)));
 
 // Four lanes (one group of four sawtooths per oscillator) or eight (two).
 template <size Groups> struct LaneFloats;
@@ -64,30 +66,34 @@ static inline double4 select (long4 mask, double4 a, double4 b)
 }
 
 // One step of four sawtooths: the PolyBLEP-corrected value at the current
-// phase, then the phase advanced and wrapped once. Branch-free: a mispredicted
-// "near a wrap?" test costs more than computing the correction every time.
+// phase, then the phase advanced and wrapped. Only within one increment of a
+// wrap does the correction differ from zero; most steps of most notes skip
+// computing it.
 static inline double4 sawStep (double4& t, double4 dt, double4 inverseDt, double4 oneMinusDt)
 {
     const double4 one = { 1.0, 1.0, 1.0, 1.0 };
     const double4 zero = { 0.0, 0.0, 0.0, 0.0 };
 
-    const double4 x1 = t * inverseDt;
-    const double4 r1 = x1 + x1 - x1 * x1 - one;
-    const double4 x2 = (t - one) * inverseDt;
-    const double4 r2 = x2 * x2 + x2 + x2 + one;
-    const double4 residual = select (t < dt, r1, select (t > oneMinusDt, r2, zero));
-    const double4 value = ((t + t) - one) - residual;
+    double4 value = (t + t) - one;
+    const long4 nearStart = t < dt;
+    const long4 nearEnd = t > oneMinusDt;
+
+    if (VYR_VOICE_LANES_ANY (nearStart | nearEnd))
+    {
+        const double4 x1 = t * inverseDt;
+        const double4 r1 = x1 + x1 - x1 * x1 - one;
+        const double4 x2 = (t - one) * inverseDt;
+        const double4 r2 = x2 * x2 + x2 + x2 + one;
+        value -= select (nearStart, r1, select (nearEnd, r2, zero));
+    }
 
     const double4 advanced = t + dt;
     t = select (advanced >= one, advanced - one, advanced);
 
     // Increments of a whole cycle or more (notes above the sample rate) need
-    // the rest of the wrap; it never happens at ordinary rates.
-    const long4 stillOutside = t >= one;
-    if ((stillOutside[0] | stillOutside[1] | stillOutside[2] | stillOutside[3]) != 0)
-        for (int k = 0; k < 4; ++k)
-            if (t[k] >= 1.0)
-                t[k] -= (double) (long long) t[k];
+    // the rest of the wrap: take off the whole cycles left. Anywhere else
+    // there are none, and taking off zero changes nothing.
+    t -= __builtin_convertvector(__builtin_convertvector(t, int4), double4);
 
     return value;
 }
