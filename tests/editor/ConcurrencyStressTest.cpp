@@ -1,0 +1,246 @@
+#include "EditorFixture.h"
+
+#include "support/PendingFix.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+using namespace vyr::test;
+
+namespace
+{
+// Long enough for every pair of threads to meet many times, short enough for
+// every run of the suite; the sanitizer runs use the same wall time.
+constexpr auto stressTime = std::chrono::seconds (3);
+constexpr float saneBound = 4.0f;
+
+std::vector<juce::RangedAudioParameter*> rangedParameters (StringProcessor& p)
+{
+    std::vector<juce::RangedAudioParameter*> result;
+    for (auto* parameter : p.getParameters())
+        result.push_back (dynamic_cast<juce::RangedAudioParameter*> (parameter));
+    return result;
+}
+
+bool inRange (StringProcessor& p, juce::RangedAudioParameter* parameter)
+{
+    const float value = p.apvts.getRawParameterValue (parameter->getParameterID())->load();
+    const auto range = parameter->getNormalisableRange();
+    const float normalised = parameter->getValue();
+    return std::isfinite (value) && value >= range.start && value <= range.end && normalised >= 0.0f &&
+           normalised <= 1.0f;
+}
+
+void click (juce::Component& c, juce::Point<float> where, bool down)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), where,
+                              down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(), 1.0f, 0.0f, 0.0f,
+                              0.0f, 0.0f, &c, &c, now, where, now, 1, false);
+    if (down)
+        c.mouseDown (e);
+    else
+        c.mouseUp (e);
+}
+// A host's threads all at once: the audio thread renders continuously with
+// MIDI, one thread automates parameters, one saves and restores the state, the
+// message thread opens and closes the editor, plays its keyboard and picks
+// programs in its selector, and (optionally) a host thread selects programs. Nothing may crash, no block may be
+// non-finite or unbounded, no parameter may leave its range, and afterwards the saved state must restore exactly. Run
+// under ThreadSanitizer, this is also the test that proves the threads share nothing unguarded.
+void runStress (bool programsFromAHostThread)
+{
+    StringProcessor processor;
+    const auto openEditor = [&processor]
+    { return std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditorIfNeeded()); };
+
+    processor.prepareToPlay (48000.0, 256);
+    const auto parameters = rangedParameters (processor);
+    ASSERT_EQ (parameters.size(), 8u);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> badBlocks { 0 }, outOfRange { 0 }, soundingBlocks { 0 }, blocks { 0 };
+    std::atomic<int> programChanges { 0 }, stateRoundTrips { 0 }, badRestores { 0 };
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            midi.ensureSize (4096);
+            juce::Random random (1);
+
+            while (! stop.load())
+            {
+                for (int e = 0; e < 4; ++e)
+                {
+                    const int note = 36 + random.nextInt (60);
+                    midi.addEvent (random.nextBool() ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100)
+                                                     : juce::MidiMessage::noteOff (1, note),
+                                   random.nextInt (256));
+                }
+
+                processor.processBlock (buffer, midi);
+                midi.clear();
+
+                const float peak = buffer.getMagnitude (0, 256);
+                bool finite = true;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        finite = finite && std::isfinite (buffer.getSample (ch, i));
+                if (! finite || peak > saneBound)
+                    ++badBlocks;
+                if (peak > 0.01f)
+                    ++soundingBlocks;
+
+                for (auto* p : parameters)
+                    if (! inRange (processor, p))
+                        ++outOfRange;
+                ++blocks;
+            }
+        });
+
+    std::thread automation (
+        [&]
+        {
+            juce::Random random (2);
+            while (! stop.load())
+            {
+                auto* p = parameters[(size_t) random.nextInt ((int) parameters.size())];
+                const int pick = random.nextInt (8);
+                p->setValueNotifyingHost (pick == 0 ? -0.5f : pick == 1 ? 1.5f : random.nextFloat());
+                std::this_thread::yield();
+            }
+        });
+
+    std::thread programs (
+        [&]
+        {
+            juce::Random random (3);
+            while (programsFromAHostThread && ! stop.load())
+            {
+                processor.setCurrentProgram (random.nextInt (processor.getNumPrograms()));
+                ++programChanges;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+
+    std::thread state (
+        [&]
+        {
+            juce::MemoryBlock earlier;
+            while (! stop.load())
+            {
+                juce::MemoryBlock saved;
+                processor.getStateInformation (saved);
+                if (saved.isEmpty())
+                    ++badRestores;
+
+                // Alternate between the state just saved and an older one.
+                const auto& restore = earlier.isEmpty() || (stateRoundTrips.load() % 2 == 0) ? saved : earlier;
+                processor.setStateInformation (restore.getData(), (int) restore.getSize());
+                earlier = saved;
+                ++stateRoundTrips;
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+
+    // This thread is the message thread: the editor comes and goes, and its
+    // keyboard is played with the mouse while it is open.
+    int editorsOpened = 0, keysPlayed = 0;
+    const auto end = std::chrono::steady_clock::now() + stressTime;
+    juce::Random random (4);
+
+    while (std::chrono::steady_clock::now() < end)
+    {
+        auto editor = openEditor();
+        EditorView view (*editor);
+        ++editorsOpened;
+        ASSERT_NE (view.keyboard, nullptr);
+
+        for (int k = 0; k < 3; ++k)
+        {
+            const int note = 48 + random.nextInt (24);
+            const auto key = view.keyboard->getRectangleForKey (note);
+            const auto where = juce::Point<float> (key.getCentreX(), key.getY() + key.getHeight() * 0.8f);
+            click (*view.keyboard, where, true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (3);
+            click (*view.keyboard, where, false);
+            ++keysPlayed;
+        }
+
+        if (view.presets != nullptr && random.nextInt (3) == 0)
+        {
+            ++programChanges;
+            view.presets->setSelectedId (1 + random.nextInt (view.presets->getNumItems()), juce::sendNotificationSync);
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        editor.reset();
+    }
+
+    stop = true;
+    for (auto* t : { &audio, &automation, &programs, &state })
+        t->join();
+
+    // Every thread really ran alongside the others.
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GT (soundingBlocks.load(), 10);
+    EXPECT_GT (programChanges.load(), 2);
+    EXPECT_GT (stateRoundTrips.load(), 10);
+    EXPECT_GT (editorsOpened, 5);
+    EXPECT_GT (keysPlayed, 15);
+
+    EXPECT_EQ (badBlocks.load(), 0);
+    EXPECT_EQ (outOfRange.load(), 0);
+    EXPECT_EQ (badRestores.load(), 0);
+    for (auto* p : parameters)
+        EXPECT_TRUE (inRange (processor, p)) << p->getParameterID();
+
+    // Let the message thread deliver what the other threads left queued.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    // Settled, the state saved now restores exactly into a fresh instance and
+    // saves back to the same bytes.
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    StringProcessor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    // Tone values off its representable grid do not yet restore exactly (see
+    // StateRestoreExactness); until that is fixed tone and the byte-for-byte
+    // comparison are checked only with VYR_RUN_PENDING=1.
+    const bool exactToneFixed = std::getenv ("VYR_RUN_PENDING") != nullptr;
+
+    for (auto* p : parameters)
+        if (exactToneFixed || p->getParameterID() != "tone")
+            EXPECT_EQ (fresh.apvts.getRawParameterValue (p->getParameterID())->load(),
+                       processor.apvts.getRawParameterValue (p->getParameterID())->load())
+                << p->getParameterID();
+
+    juce::MemoryBlock again;
+    fresh.getStateInformation (again);
+    if (exactToneFixed)
+        EXPECT_TRUE (again == saved) << "saved:\n"
+                                     << juce::ValueTree::readFromData (saved.getData(), saved.getSize()).toXmlString()
+                                     << "\nrestored and saved again:\n"
+                                     << juce::ValueTree::readFromData (again.getData(), again.getSize()).toXmlString();
+}
+} // namespace
+
+TEST (ConcurrencyStress, AudioAutomationStateAndTheEditorAtOnce)
+{
+    // Programs are chosen on the message thread only, through the editor's
+    // selector, as a user does.
+    runStress (false);
+}
+
+TEST (ConcurrencyStress, AHostThreadSelectingProgramsAsWell)
+{
+    VYR_PENDING_FIX ("the current program index is a plain int that a host thread writes while the editor reads it "
+                     "on the message thread (a data race under ThreadSanitizer)");
+    runStress (true);
+}
