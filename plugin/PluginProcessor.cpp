@@ -178,7 +178,7 @@ int StringProcessor::getNumPrograms()
 
 int StringProcessor::getCurrentProgram()
 {
-    return currentProgram;
+    return currentProgram.load (std::memory_order_relaxed);
 }
 
 void StringProcessor::setCurrentProgram (int index)
@@ -186,7 +186,7 @@ void StringProcessor::setCurrentProgram (int index)
     if (index < 0 || index >= getNumPrograms())
         return;
 
-    currentProgram = index;
+    currentProgram.store (index, std::memory_order_relaxed);
 
     // No early exit for the current program: choosing it again restores its
     // values after the knobs were moved.

@@ -72,7 +72,9 @@ public:
     std::array<std::atomic<float>, 3> meterLevels {};
 
 private:
-    int currentProgram = 0;
+    // Hosts may choose programs on their own thread while the editor reads
+    // the index on the message thread.
+    std::atomic<int> currentProgram { 0 };
 
     // Per-frame gains of a volume ramp, a chunk at a time, sized once so
     // processing never allocates.

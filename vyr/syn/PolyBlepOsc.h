@@ -12,7 +12,9 @@ namespace vyr::syn
 class PolyBlepOsc
 {
 public:
-    enum Shape
+    // A fixed underlying type, so that any int is a valid Shape (and plays
+    // the sine).
+    enum Shape : int
     {
         saw = 0,
         pulse = 1,
