@@ -13,7 +13,7 @@ void StringSynth::handleMidiEvent (const juce::MidiMessage& message)
 void StringSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
     const int numChannels = outputAudio.getNumChannels();
-    float silentOutput[StringVoice::laneChunk];
+    float silentOutput[StringVoice::laneChunk] {};
 
     for (int start = startSample; start < startSample + numSamples; start += StringVoice::laneChunk)
     {

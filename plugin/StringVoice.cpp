@@ -90,7 +90,7 @@ void StringVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
 {
     // Alone, a voice is a bank of one lane.
     const int numChannels = outputBuffer.getNumChannels();
-    float silentOutput[laneChunk];
+    float silentOutput[laneChunk] {};
 
     for (int start = 0; start < numSamples; start += laneChunk)
     {

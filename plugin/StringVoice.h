@@ -43,6 +43,7 @@ public:
     // the next lane if the voice is sounding; leaveLanes() takes the lane's
     // state back and ends the note if its release finished in the chunk.
     static constexpr int laneChunk = 256;
+    static_assert (laneChunk <= vyr::syn::VoiceLanes::maxSamples);
     bool joinLanes (vyr::syn::VoiceLanes& lanes, int numSamples) noexcept;
     void leaveLanes (const vyr::syn::VoiceLanes& lanes, int lane) noexcept;
 
