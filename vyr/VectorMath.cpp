@@ -32,7 +32,7 @@ double logCoshScalar (double v) noexcept
 }
 
 // Hands any lane the vector code cannot take (huge or non-finite arguments)
-// to the scalar form, and does the tail that does not fill a vector.
+// to the scalar form.
 void fixUpLogCosh (const double* v, double* out, int from, int to) noexcept
 {
     for (int i = from; i < to; ++i)
@@ -53,41 +53,63 @@ void sinPortable (const double* phase, double* out, int n) noexcept
         out[i] = std::sin (twoPi * phase[i]);
 }
 #else
+// Runs a kernel that only takes whole vectors over any count: the values
+// that do not fill a last vector go through the same kernel in a padded
+// copy, so every value is computed the same way wherever it falls in a
+// block, and the output does not depend on how the host splits its blocks.
+template <int Width, typename Kernel> void inWholeVectors (const double* in, double* out, int n, Kernel kernel) noexcept
+{
+    const int whole = n / Width * Width;
+    kernel (in, out, whole);
+
+    if (whole < n)
+    {
+        double paddedIn[Width] = {}, paddedOut[Width];
+        for (int i = whole; i < n; ++i)
+            paddedIn[i - whole] = in[i];
+
+        kernel (paddedIn, paddedOut, Width);
+
+        for (int i = whole; i < n; ++i)
+            out[i] = paddedOut[i - whole];
+    }
+}
+
 void logCoshSse2 (const double* v, double* out, int n) noexcept
 {
-    int i = 0;
-    for (; i + 2 <= n; i += 2)
-        _mm_storeu_pd (out + i, Sleef_logd2_u35sse2 (Sleef_coshd2_u35sse2 (_mm_loadu_pd (v + i))));
-
-    fixUpLogCosh (v, out, 0, i);
-    for (; i < n; ++i)
-        out[i] = logCoshScalar (v[i]);
+    inWholeVectors<2> (v, out, n,
+                       [] (const double* in, double* result, int count)
+                       {
+                           for (int i = 0; i + 2 <= count; i += 2)
+                               _mm_storeu_pd (result + i,
+                                              Sleef_logd2_u35sse2 (Sleef_coshd2_u35sse2 (_mm_loadu_pd (in + i))));
+                       });
+    fixUpLogCosh (v, out, 0, n);
 }
 
 void sinSse2 (const double* phase, double* out, int n) noexcept
 {
-    const __m128d scale = _mm_set1_pd (twoPi);
-    int i = 0;
-    for (; i + 2 <= n; i += 2)
-        _mm_storeu_pd (out + i, Sleef_sind2_u35sse2 (_mm_mul_pd (scale, _mm_loadu_pd (phase + i))));
-
-    for (; i < n; ++i)
-        out[i] = std::sin (twoPi * phase[i]);
+    inWholeVectors<2> (phase, out, n,
+                       [] (const double* in, double* result, int count)
+                       {
+                           const __m128d scale = _mm_set1_pd (twoPi);
+                           for (int i = 0; i + 2 <= count; i += 2)
+                               _mm_storeu_pd (result + i,
+                                              Sleef_sind2_u35sse2 (_mm_mul_pd (scale, _mm_loadu_pd (in + i))));
+                       });
 }
 
 void logCoshAvx2 (const double* v, double* out, int n) noexcept
 {
-    const int done = avx2::logCosh (v, out, n);
-    fixUpLogCosh (v, out, 0, done);
-    for (int i = done; i < n; ++i)
-        out[i] = logCoshScalar (v[i]);
+    inWholeVectors<4> (v, out, n,
+                       [] (const double* in, double* result, int count) { avx2::logCosh (in, result, count); });
+    fixUpLogCosh (v, out, 0, n);
 }
 
 void sinAvx2 (const double* phase, double* out, int n) noexcept
 {
-    const int done = avx2::sinTwoPi (phase, out, n);
-    for (int i = done; i < n; ++i)
-        out[i] = std::sin (twoPi * phase[i]);
+    inWholeVectors<4> (phase, out, n,
+                       [] (const double* in, double* result, int count) { avx2::sinTwoPi (in, result, count); });
 }
 #endif
 

@@ -192,11 +192,10 @@ TEST_F (Renderer, Vst3AndLv2PlayAMidiFileToTheSameSamples)
     EXPECT_GT (std::abs (rms (plain.audio) - rms (vst3.audio)), 0.1 * rms (plain.audio));
 }
 
-// Events land on their own sample whatever the block size. The audio is not
-// bit-identical across block sizes: now and then a sawtooth's wrap falls one
-// sample earlier or later (the plug-in sets its oscillators' frequency once
-// per block, so rounding differs), which shows as a lone pair of samples. An
-// event moved to a block boundary would change thousands.
+// Events land on their own sample whatever the block size, and the audio is
+// the same to the bit: nothing the plug-in computes depends on where a host
+// splits its blocks. An event moved to a block boundary would change
+// thousands of samples.
 TEST_F (Renderer, BlockSizeMovesNoEvent)
 {
     writeMidiFile (file ("phrase.mid"), phrase);
@@ -204,7 +203,7 @@ TEST_F (Renderer, BlockSizeMovesNoEvent)
 
     const auto reference = render ({ "--midi", midi, "--block", "512" }, "512.wav");
 
-    const auto expectNearlyEqual = [&reference] (const Wav& other)
+    const auto expectEqual = [&reference] (const Wav& other)
     {
         ASSERT_EQ (other.audio.getNumChannels(), reference.audio.getNumChannels());
         ASSERT_EQ (other.audio.getNumSamples(), reference.audio.getNumSamples());
@@ -215,7 +214,7 @@ TEST_F (Renderer, BlockSizeMovesNoEvent)
             int differing = 0;
             for (int s = 0; s < reference.audio.getNumSamples(); ++s)
                 differing += other.audio.getSample (ch, s) != reference.audio.getSample (ch, s) ? 1 : 0;
-            EXPECT_LE (differing, 8) << "channel " << ch;
+            EXPECT_EQ (differing, 0) << "channel " << ch;
         }
     };
 
@@ -223,11 +222,11 @@ TEST_F (Renderer, BlockSizeMovesNoEvent)
     for (const char* block : { "1000", "97", "13" })
     {
         SCOPED_TRACE (block);
-        expectNearlyEqual (render ({ "--midi", midi, "--block", block }, juce::String (block) + ".wav"));
+        expectEqual (render ({ "--midi", midi, "--block", block }, juce::String (block) + ".wav"));
     }
 
     SCOPED_TRACE ("LV2, 97");
-    expectNearlyEqual (
+    expectEqual (
         render ({ "--midi", midi, "--block", "97", "--plugin", builtLv2().getFullPathName() }, "lv2-97.wav"));
 }
 
