@@ -29,6 +29,14 @@ bool isFiniteNumber (const juce::var& value)
     return value.isDouble() && std::isfinite (static_cast<double> (value));
 }
 
+// Restoring turns every child's "id" into text to look the parameter up, and
+// the framework's number-to-text conversion is undefined for NaN. No saved
+// state has a numeric id, let alone a NaN one.
+bool idCanBeReadAsText (const juce::var& id)
+{
+    return ! id.isDouble() || ! std::isnan (static_cast<double> (id));
+}
+
 // The parameter state takes a child's "value" for the parameter named by its
 // "id", whatever the child's type. A missing value keeps the parameter as it
 // is, a numeric one is clamped into the range; anything else is rejected.
@@ -38,7 +46,12 @@ bool parameterValuesAreUsable (const juce::ValueTree& tree)
 
     for (const auto& child : tree)
     {
-        if (! isParameterId (child.getProperty (idProperty).toString()))
+        const auto& id = child.getProperty (idProperty);
+
+        if (! idCanBeReadAsText (id))
+            return false;
+
+        if (! isParameterId (id.toString()))
             continue;
 
         if (child.hasProperty (valueProperty) && ! isFiniteNumber (child.getProperty (valueProperty)))

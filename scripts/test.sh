@@ -25,8 +25,10 @@ case "$sanitize" in
     address)
         build_dir=${VYR_BUILD_DIR:-build-asan}
         # -fno-sanitize-recover turns every undefined-behaviour finding into a
-        # failure instead of a message in the log.
-        san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+        # failure instead of a message in the log. GCC leaves float-to-int
+        # overflow (a NaN cast to int, say) out of "undefined"; it is asked
+        # for by name.
+        san="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
         flags=(-DCMAKE_C_FLAGS="$san" -DCMAKE_CXX_FLAGS="$san" -DCMAKE_EXE_LINKER_FLAGS="$san"
                -DCMAKE_SHARED_LINKER_FLAGS="$san" -DCMAKE_MODULE_LINKER_FLAGS="$san")
         export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$PWD/tests/sanitizers/asan.supp"

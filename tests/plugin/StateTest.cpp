@@ -75,6 +75,16 @@ juce::ValueTree paramTree (const juce::String& type, std::initializer_list<std::
     return tree;
 }
 
+juce::ValueTree childWithId (const juce::var& id)
+{
+    juce::ValueTree tree ("PARAMETERS");
+    juce::ValueTree child ("PARAM");
+    child.setProperty ("id", id, nullptr);
+    child.setProperty ("value", 0.5, nullptr);
+    tree.appendChild (child, nullptr);
+    return tree;
+}
+
 // A processor moved away from every default, so a restore shows.
 void moveEverything (StringProcessor& p)
 {
@@ -191,6 +201,9 @@ TEST (State, BlobsThatAreNotAUsableStateChangeNothing)
         { "infinite value", blobOf (paramTree ("PARAMETERS", { { "volume", inf }, { "drive", 0.5 } })), 0 },
         { "text value", blobOf (paramTree ("PARAMETERS", { { "attack", "slow" } })), 0 },
         { "array value", blobOf (paramTree ("PARAMETERS", { { "rate", juce::Array<juce::var> { 1, 2 } } })), 0 },
+        // Restoring reads every child's id as text; a NaN number there is
+        // undefined behaviour in the framework's number formatting.
+        { "NaN id", blobOf (childWithId (nan)), 0 },
     };
 
     for (const auto& c : cases)
