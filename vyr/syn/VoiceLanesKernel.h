@@ -69,6 +69,7 @@ static inline double4 select (long4 mask, double4 a, double4 b)
 // phase, then the phase advanced and wrapped. Only within one increment of a
 // wrap does the correction differ from zero; most steps of most notes skip
 // computing it.
+template <bool WholeCycles>
 static inline double4 sawStep (double4& t, double4 dt, double4 inverseDt, double4 oneMinusDt)
 {
     const double4 one = { 1.0, 1.0, 1.0, 1.0 };
@@ -92,13 +93,15 @@ static inline double4 sawStep (double4& t, double4 dt, double4 inverseDt, double
 
     // Increments of a whole cycle or more (notes above the sample rate) need
     // the rest of the wrap: take off the whole cycles left. Anywhere else
-    // there are none, and taking off zero changes nothing.
-    t -= __builtin_convertvector(__builtin_convertvector(t, int4), double4);
+    // there are none, and taking off zero would change nothing but would
+    // lengthen the phase's step-to-step dependency chain about threefold.
+    if constexpr (WholeCycles)
+        t -= __builtin_convertvector(__builtin_convertvector(t, int4), double4);
 
     return value;
 }
 
-template <size Groups>
+template <size Groups, bool WholeCycles>
 static void renderLanes (vyr::syn::VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept
 {
     typedef typename LaneFloats<Groups>::Type floats;
@@ -131,8 +134,9 @@ static void renderLanes (vyr::syn::VoiceLanes& lanes, float* left, float* right,
     const bool allAtFullLevel = lanes.lanesAtFullLevel == count;
     const floats ones = half * 2.0f;
 
-    // First the sources for the whole chunk: the oscillators' phase chains
-    // are short, so many samples' worth overlap...
+    // Sources and filters in one pass: each filter step waits for the last
+    // one, and the processor fills that wait with the oscillators of the
+    // samples ahead, whose phase chains are short.
     for (int i = 0; i < numSamples; ++i)
     {
         floats saw[3];
@@ -141,20 +145,13 @@ static void renderLanes (vyr::syn::VoiceLanes& lanes, float* left, float* right,
         {
             double4 values[Groups];
             for (size h = 0; h < Groups; ++h)
-                values[h] = sawStep (t[o][h], dt[o][h], inverseDt[o][h], oneMinusDt[o][h]);
+                values[h] = sawStep<WholeCycles> (t[o][h], dt[o][h], inverseDt[o][h], oneMinusDt[o][h]);
             saw[o] = LaneFloats<Groups>::fromDoubles (values);
         }
 
         // The same float operations, in the same order, as one voice alone.
         floats s = half * saw[0] + half * saw[1];
         s = s + saw[2] * level * 0.4f;
-        storeLanes (lanes.laneOutput[i], s);
-    }
-
-    // ...then the filters, whose feedback makes each sample wait for the last.
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const floats s = loadLanes<floats> (lanes.laneOutput[i]);
         const floats d = s - ic2;
         const floats bp = a1 * ic1 + a2 * d;
         const floats lp = ic2 + a2 * ic1 + a3 * d;
@@ -203,6 +200,21 @@ static void renderLanes (vyr::syn::VoiceLanes& lanes, float* left, float* right,
 
     storeLanes (lanes.ic1, ic1);
     storeLanes (lanes.ic2, ic2);
+}
+
+template <size Groups>
+static void renderLanes (vyr::syn::VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept
+{
+    bool wholeCycles = false;
+
+    for (int o = 0; o < 3; ++o)
+        for (size lane = 0; lane < 4 * Groups; ++lane)
+            wholeCycles = wholeCycles || lanes.increment[o][lane] >= 1.0;
+
+    if (wholeCycles)
+        renderLanes<Groups, true> (lanes, left, right, numSamples);
+    else
+        renderLanes<Groups, false> (lanes, left, right, numSamples);
 }
 
 void render (vyr::syn::VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept
