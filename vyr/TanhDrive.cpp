@@ -4,6 +4,8 @@
 #include "VectorMath.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vyr
 {
@@ -20,20 +22,31 @@ double runtimeTanhOfBias() noexcept
 
 bool isFinite (const float* samples, int numSamples) noexcept
 {
-    // Written without an early exit so that it vectorises; a NaN or an
-    // infinity turns the running sum non-finite.
-    float sum = 0.0f;
+    // Written on the bits and without an early exit so that it vectorises: a
+    // NaN or an infinity is a sample whose exponent bits are all set.
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
+    std::uint32_t nonFinite = 0;
+
     for (int i = 0; i < numSamples; ++i)
-        sum += samples[i] * 0.0f;
-    return sum == 0.0f;
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        nonFinite |= (bits & exponentBits) == exponentBits ? 1u : 0u;
+    }
+
+    return nonFinite == 0;
 }
+
+// Below this step the difference quotient divides by almost nothing and the
+// curve's value at the midpoint is used instead.
+constexpr double smallestStep = 1e-6;
 
 // The mean of tanh over the step from pv to v, i.e. the antiderivative's
 // difference quotient; the midpoint where the quotient would divide by
 // (almost) nothing.
 inline double averagedTanh (double v, double F, double pv, double pF) noexcept
 {
-    return std::abs (v - pv) < 1e-6 ? std::tanh ((pv + v) * 0.5) : (F - pF) / (v - pv);
+    return std::abs (v - pv) < smallestStep ? std::tanh ((pv + v) * 0.5) : (F - pF) / (v - pv);
 }
 } // namespace
 
@@ -142,17 +155,24 @@ void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, do
     // for the whole chunk at once, then the few steps too small to divide by.
     const double pv = lastArg[slot], pF = lastAntiderivative[slot];
     quotients[0] = (antiderivatives[0] - pF) / (args[0] - pv);
+    bool anyTinyStep = std::abs (args[0] - pv) < smallestStep;
 
     for (int j = 1; j < numFrames; ++j)
-        quotients[(size_t) j] =
-            (antiderivatives[(size_t) j] - antiderivatives[(size_t) j - 1]) / (args[(size_t) j] - args[(size_t) j - 1]);
-
-    for (int j = 0; j < numFrames; ++j)
     {
-        const double previous = j == 0 ? pv : args[(size_t) j - 1];
+        const double step = args[(size_t) j] - args[(size_t) j - 1];
+        quotients[(size_t) j] = (antiderivatives[(size_t) j] - antiderivatives[(size_t) j - 1]) / step;
+        anyTinyStep |= std::abs (step) < smallestStep;
+    }
 
-        if (std::abs (args[(size_t) j] - previous) < 1e-6)
-            quotients[(size_t) j] = std::tanh ((previous + args[(size_t) j]) * 0.5);
+    if (anyTinyStep)
+    {
+        for (int j = 0; j < numFrames; ++j)
+        {
+            const double previous = j == 0 ? pv : args[(size_t) j - 1];
+
+            if (std::abs (args[(size_t) j] - previous) < smallestStep)
+                quotients[(size_t) j] = std::tanh ((previous + args[(size_t) j]) * 0.5);
+        }
     }
 
     for (int j = 0; j < numFrames; ++j)

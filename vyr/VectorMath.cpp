@@ -4,6 +4,8 @@
 #include <cmath>
 
 #if defined(__x86_64__) || defined(_M_X64)
+#include "VectorLog.h"
+
 #include <immintrin.h>
 #include <sleef.h>
 #define VYR_VECMATH_X86 1
@@ -53,6 +55,9 @@ void sinPortable (const double* phase, double* out, int n) noexcept
         out[i] = std::sin (twoPi * phase[i]);
 }
 #else
+typedef double double2 __attribute__ ((vector_size (16)));
+typedef long long long2 __attribute__ ((vector_size (16)));
+
 // Runs a kernel that only takes whole vectors over any count: the values
 // that do not fill a last vector go through the same kernel in a padded
 // copy, so every value is computed the same way wherever it falls in a
@@ -81,8 +86,11 @@ void logCoshSse2 (const double* v, double* out, int n) noexcept
                        [] (const double* in, double* result, int count)
                        {
                            for (int i = 0; i + 2 <= count; i += 2)
+                           {
+                               const auto c = static_cast<double2> (Sleef_coshd2_u35sse2 (_mm_loadu_pd (in + i)));
                                _mm_storeu_pd (result + i,
-                                              Sleef_logd2_u35sse2 (Sleef_coshd2_u35sse2 (_mm_loadu_pd (in + i))));
+                                              static_cast<__m128d> (detail::logPositive<double2, long2> (c)));
+                           }
                        });
     fixUpLogCosh (v, out, 0, n);
 }
