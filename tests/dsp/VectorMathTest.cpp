@@ -1,4 +1,10 @@
+// The four-wide kernel is instantiated below without AVX, as plain vector
+// code; GCC's note that such a value is passed differently from an AVX build
+// does not matter to a function that never leaves this file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "vyr/VectorMath.h"
+#include "vyr/VectorLog.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +106,35 @@ TEST (VectorMath, SineOfPhaseAgreesWithTheLibrary)
         vecmath::sinTwoPi (&phase, &out, 1);
         EXPECT_NEAR (out, std::sin (6.283185307179586 * phase), 4.0e-16) << phase;
     }
+}
+
+// The log kernel at both widths the dispatch uses: the SSE2 fallback's is
+// never reached on a processor with AVX2, so it is checked here directly.
+template <typename Doubles, typename Bits, int Width> void expectKernelLogMatchesTheLibrary()
+{
+    for (double x = 1.0; x < 1.0e300; x *= 1.37)
+    {
+        Doubles in, out;
+        for (int k = 0; k < Width; ++k)
+            in[k] = x * (1.0 + 0.11 * k);
+
+        out = vyr::vecmath::detail::logPositive<Doubles, Bits> (in);
+
+        for (int k = 0; k < Width; ++k)
+        {
+            const double truth = (double) std::log ((long double) in[k]);
+            EXPECT_NEAR (out[k], truth, 2.0 * unitInLastPlace (std::max (1.0, std::abs (truth)))) << in[k];
+        }
+    }
+}
+
+TEST (VectorMath, LogKernelAtEachVectorWidth)
+{
+    typedef double double2 __attribute__ ((vector_size (16)));
+    typedef long long long2 __attribute__ ((vector_size (16)));
+    typedef double double4 __attribute__ ((vector_size (32)));
+    typedef long long long4 __attribute__ ((vector_size (32)));
+
+    expectKernelLogMatchesTheLibrary<double2, long2, 2>();
+    expectKernelLogMatchesTheLibrary<double4, long4, 4>();
 }
