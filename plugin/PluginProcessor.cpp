@@ -4,7 +4,7 @@
 #include "Presets.h"
 #include "StringState.h"
 #include "StringVoice.h"
-#include "vyr/Silence.h"
+#include "vyr/SampleChecks.h"
 
 StringProcessor::StringProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),

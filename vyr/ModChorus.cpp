@@ -1,6 +1,7 @@
 #include "ModChorus.h"
 
-#include "Silence.h"
+#include "DelayLineRead.h"
+#include "SampleChecks.h"
 #include "VectorMath.h"
 
 #include <algorithm>
@@ -114,6 +115,68 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
 }
 
 void ModChorus::processChannel (Channel c, float* io, const float* delays, int numSamples) noexcept
+{
+    const auto n = static_cast<int> (c.line.size());
+
+    // Without feedback a line holds the plain input, so a run of samples can
+    // be written first and read afterwards, as long as none of the slots the
+    // run overwrites is one a sample of the run still reads as old. The
+    // reads reach at most a sample or two past the longest delay.
+    const float longest = static_cast<float> (n - 2);
+    const float reach = std::min (longest, std::max ({ 1.0f, delayInSamples (0.0f), delayInSamples (1.0f) }));
+    const int span = n - 3 - static_cast<int> (reach);
+
+    if (feedback != 0.0f || span < 16)
+    {
+        processChannelSampleBySample (c, io, delays, numSamples);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += span)
+    {
+        const int frames = std::min (span, numSamples - start);
+
+        if (! processChannelWrittenFirst (c, io + start, delays + start, frames))
+            processChannelSampleBySample (c, io + start, delays + start, frames);
+    }
+}
+
+bool ModChorus::processChannelWrittenFirst (Channel c, float* io, const float* delays, int numSamples) noexcept
+{
+    // Step by step, a non-finite wet sample would be fed back as NaN even at
+    // zero feedback; that case is left to the sample-by-sample loop.
+    if (! std::isfinite (c.lastWet))
+        return false;
+
+    const auto n = static_cast<int> (c.line.size());
+    float* line = c.line.data();
+    const int firstWrite = c.writeIndex;
+
+    const int beforeWrap = std::min (numSamples, n - firstWrite);
+    std::copy (io, io + beforeWrap, line + firstWrite);
+    std::copy (io + beforeWrap, io + numSamples, line);
+
+    delayline::readBehind (line, n, firstWrite, delays, wets.data(), numSamples);
+    const bool allFinite = isFinite (wets.data(), numSamples);
+
+    if (! allFinite)
+        return false; // the slots written above are written again, in order
+
+    int lastNonZero = numSamples - 1;
+    while (lastNonZero >= 0 && io[lastNonZero] == 0.0f)
+        --lastNonZero;
+
+    c.zeroRun = lastNonZero < 0 ? std::min (c.zeroRun + numSamples, n) : numSamples - 1 - lastNonZero;
+    c.writeIndex = (firstWrite + numSamples) % n;
+    c.lastWet = wets[(size_t) numSamples - 1];
+
+    for (int i = 0; i < numSamples; ++i)
+        io[i] = io[i] * (1.0f - mix) + wets[(size_t) i] * mix;
+
+    return true;
+}
+
+void ModChorus::processChannelSampleBySample (Channel c, float* io, const float* delays, int numSamples) noexcept
 {
     const auto n = static_cast<int> (c.line.size());
     float* line = c.line.data();

@@ -46,6 +46,8 @@ private:
     };
 
     void processChannel (Channel c, float* io, const float* delays, int numSamples) noexcept;
+    bool processChannelWrittenFirst (Channel c, float* io, const float* delays, int numSamples) noexcept;
+    void processChannelSampleBySample (Channel c, float* io, const float* delays, int numSamples) noexcept;
     void advanceLfo (int numSamples) noexcept;
 
     double sampleRate = 44100.0;
@@ -68,6 +70,6 @@ private:
 
     // Scratch for one chunk, sized once so processing never allocates.
     std::array<double, 2 * chunkSize> lfoPhases {}, lfoSines {};
-    std::array<float, chunkSize> delaysL {}, delaysR {};
+    std::array<float, chunkSize> delaysL {}, delaysR {}, wets {};
 };
 } // namespace vyr

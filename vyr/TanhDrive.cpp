@@ -1,11 +1,9 @@
 #include "TanhDrive.h"
 
-#include "Silence.h"
+#include "SampleChecks.h"
 #include "VectorMath.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace vyr
 {
@@ -18,23 +16,6 @@ double runtimeTanhOfBias() noexcept
 {
     volatile double b = static_cast<double> (TanhDrive::bias);
     return std::tanh (b);
-}
-
-bool isFinite (const float* samples, int numSamples) noexcept
-{
-    // Written on the bits and without an early exit so that it vectorises: a
-    // NaN or an infinity is a sample whose exponent bits are all set.
-    constexpr std::uint32_t exponentBits = 0x7f800000u;
-    std::uint32_t nonFinite = 0;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, samples + i, sizeof (bits));
-        nonFinite |= (bits & exponentBits) == exponentBits ? 1u : 0u;
-    }
-
-    return nonFinite == 0;
 }
 
 // Below this step the difference quotient divides by almost nothing and the

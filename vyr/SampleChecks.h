@@ -21,4 +21,21 @@ inline bool isSilent (const float* samples, int numSamples) noexcept
 
     return anyBits == 0;
 }
+
+// True when no sample is a NaN or an infinity, i.e. none has all its
+// exponent bits set. Also written without an early exit, to vectorise.
+inline bool isFinite (const float* samples, int numSamples) noexcept
+{
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
+    std::uint32_t nonFinite = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        nonFinite |= (bits & exponentBits) == exponentBits ? 1u : 0u;
+    }
+
+    return nonFinite == 0;
+}
 } // namespace vyr
