@@ -19,10 +19,28 @@ typedef double double2 __attribute__ ((vector_size (16)));
 // Four lanes (one group of four sawtooths per oscillator) or eight (two).
 template <size Groups> struct LaneFloats;
 
+template <typename Vector> static inline Vector loadLanes (const float* p);
+
 template <> struct LaneFloats<1>
 {
     typedef float4 Type;
     static Type fromDoubles (const double4* groups) { return __builtin_convertvector(groups[0], float4); }
+
+    // Four samples' rows of lane outputs turned into one vector per lane,
+    // holding that lane's four samples.
+    static void columns (const float (*rows)[vyr::syn::VoiceLanes::maxLanes], Type* lane)
+    {
+        const float4 r0 = loadLanes<float4> (rows[0]), r1 = loadLanes<float4> (rows[1]),
+                     r2 = loadLanes<float4> (rows[2]), r3 = loadLanes<float4> (rows[3]);
+        const float4 t0 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5),
+                     t1 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7),
+                     t2 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5),
+                     t3 = __builtin_shufflevector (r2, r3, 2, 6, 3, 7);
+        lane[0] = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+        lane[1] = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+        lane[2] = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+        lane[3] = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
+    }
 };
 
 template <> struct LaneFloats<2>
@@ -33,6 +51,35 @@ template <> struct LaneFloats<2>
         const float4 low = __builtin_convertvector(groups[0], float4);
         const float4 high = __builtin_convertvector(groups[1], float4);
         return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+
+    // Eight samples' rows of lane outputs turned into one vector per lane,
+    // holding that lane's eight samples.
+    static void columns (const float (*rows)[vyr::syn::VoiceLanes::maxLanes], Type* lane)
+    {
+        float8 r[8], t[8], u[8];
+        for (size k = 0; k < 8; ++k)
+            r[k] = loadLanes<float8> (rows[k]);
+
+        for (size k = 0; k < 8; k += 2)
+        {
+            t[k] = __builtin_shufflevector (r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[k + 1] = __builtin_shufflevector (r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+
+        for (size k = 0; k < 8; k += 4)
+        {
+            u[k] = __builtin_shufflevector (t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 1] = __builtin_shufflevector (t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            u[k + 2] = __builtin_shufflevector (t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 3] = __builtin_shufflevector (t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+
+        for (size k = 0; k < 4; ++k)
+        {
+            lane[k] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            lane[k + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
     }
 };
 
@@ -167,8 +214,36 @@ static void renderLanes (vyr::syn::VoiceLanes& lanes, float* left, float* right,
     }
 
     // Voice by voice, as the voices would add themselves one after another;
-    // a second pass, so the sums do not hold up the filters.
-    for (int i = 0; i < numSamples; ++i)
+    // a second pass, so the sums do not hold up the filters. A run of samples
+    // at a time: their rows turned into one vector per voice, the voices are
+    // added to the run in the same order, each sample's sum exactly as alone.
+    constexpr int run = 4 * Groups;
+    int i = 0;
+
+    for (; i + run <= numSamples; i += run)
+    {
+        floats lane[run];
+        LaneFloats<Groups>::columns (lanes.laneOutput + i, lane);
+
+        const floats before = loadLanes<floats> (left + i);
+        floats sum = before;
+        for (int k = 0; k < count; ++k)
+            sum += lane[k];
+
+        storeLanes (left + i, sum);
+
+        if (right != nullptr)
+        {
+            const floats rightBefore = loadLanes<floats> (right + i);
+            floats sumRight = rightBefore;
+            for (int k = 0; k < count; ++k)
+                sumRight += lane[k];
+
+            storeLanes (right + i, rightBefore == before ? sum : sumRight);
+        }
+    }
+
+    for (; i < numSamples; ++i)
     {
         const float* out = lanes.laneOutput[i];
         const float before = left[i];
