@@ -145,3 +145,63 @@ TEST (VoiceLanes, EveryInstructionSetComputesTheSameSamples)
         EXPECT_GT (*std::max_element (leftA.begin(), leftA.end()), 0.01f);
     }
 }
+
+TEST (VoiceLanes, EachVoiceIsAddedToEachChannelInTurn)
+{
+    // Channels that already hold different signals (and some equal ones, of
+    // both zero signs), and lengths that end between whole runs of samples:
+    // every sample must be its channel's old value plus the voices in lane
+    // order, exactly as if the voices had added themselves one by one.
+    for (int voices : { 1, 4, 5, 8 })
+    {
+        for (int numSamples : { 1, 7, 13, VoiceLanes::maxSamples - 3 })
+        {
+            SCOPED_TRACE (testing::Message() << voices << " voices, " << numSamples << " samples");
+            VoiceLanes lanes;
+            lanes.count = voices;
+            lanes.octaveLevel = 0.5f;
+            lanes.lanesAtFullLevel = voices;
+
+            std::vector<float> fullLevel (VoiceLanes::maxSamples, 1.0f);
+            for (int lane = 0; lane < voices; ++lane)
+            {
+                for (int o = 0; o < 3; ++o)
+                {
+                    lanes.phase[o][lane] = 0.1 * (o + lane);
+                    lanes.increment[o][lane] = 0.003 * (1 + lane + o);
+                }
+
+                lanes.a1[lane] = 0.8f;
+                lanes.a2[lane] = 0.1f;
+                lanes.a3[lane] = 0.05f;
+                lanes.velocityGain[lane] = 1.0f / (float) (lane + 3);
+                lanes.envelope[lane] = fullLevel.data();
+            }
+
+            std::vector<float> left ((size_t) numSamples), right ((size_t) numSamples);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                left[(size_t) i] = 0.01f * (float) (i % 11);
+                right[(size_t) i] = i % 3 == 0 ? left[(size_t) i] : -0.02f * (float) i;
+            }
+            right[0] = -0.0f; // against the left's +0: equal, so the left's sum serves both
+
+            const auto leftBefore = left, rightBefore = right;
+            vyr::syn::renderVoiceLanes (lanes, left.data(), right.data(), numSamples);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                float expectedLeft = leftBefore[(size_t) i], expectedRight = rightBefore[(size_t) i];
+                for (int lane = 0; lane < voices; ++lane)
+                {
+                    expectedLeft += lanes.laneOutput[i][lane];
+                    expectedRight += lanes.laneOutput[i][lane];
+                }
+
+                ASSERT_EQ (left[(size_t) i], expectedLeft) << "sample " << i;
+                ASSERT_EQ (right[(size_t) i], expectedRight) << "sample " << i;
+                ASSERT_NE (lanes.laneOutput[i][0], 0.0f) << "sample " << i;
+            }
+        }
+    }
+}
