@@ -23,16 +23,25 @@ typedef long long long4 __attribute__ ((vector_size (32)));
 int logCosh (const double* v, double* out, int n) noexcept
 {
     const int whole = n / 4 * 4;
+    const __m256d signBit = _mm256_set1_pd (-0.0);
+    const __m256d minusTwo = _mm256_set1_pd (-2.0);
 
+    // ln cosh v = |v| - ln 2 + ln(1 + e^(-2|v|)): no overflow anywhere, and
+    // the exponential is cheaper than cosh, which needs one and a division.
     for (int i = 0; i < whole; i += 4)
-        _mm256_storeu_pd (out + i, Sleef_coshd4_u35avx2 (_mm256_loadu_pd (v + i)));
+    {
+        const __m256d magnitude = _mm256_andnot_pd (signBit, _mm256_loadu_pd (v + i));
+        _mm256_storeu_pd (out + i, Sleef_expd4_u10avx2 (_mm256_mul_pd (minusTwo, magnitude)));
+    }
 
     // A pass of its own, free of calls, so that the logs of neighbouring
     // vectors overlap in the pipeline.
     for (int i = 0; i < whole; i += 4)
     {
-        const auto c = static_cast<double4> (_mm256_loadu_pd (out + i));
-        _mm256_storeu_pd (out + i, static_cast<__m256d> (detail::logPositive<double4, long4> (c)));
+        const auto magnitude = static_cast<double4> (_mm256_andnot_pd (signBit, _mm256_loadu_pd (v + i)));
+        const auto onePlus = static_cast<double4> (_mm256_loadu_pd (out + i)) + 1.0;
+        const double4 result = (magnitude - 0.6931471805599453) + detail::logPositive<double4, long4> (onePlus);
+        _mm256_storeu_pd (out + i, static_cast<__m256d> (result));
     }
 
     return whole;
