@@ -135,15 +135,21 @@ void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, do
     // Each sample's step starts where the previous one ended: the quotients
     // for the whole chunk at once, then the few steps too small to divide by.
     const double pv = lastArg[slot], pF = lastAntiderivative[slot];
-    quotients[0] = (antiderivatives[0] - pF) / (args[0] - pv);
-    bool anyTinyStep = std::abs (args[0] - pv) < smallestStep;
+    const double* const v = args.data();
+    const double* const F = antiderivatives.data();
+    double* const q = quotients.data();
+
+    // The divisions on their own, plain arithmetic on plain arrays, so that
+    // they vectorise; the search for tiny steps is a cheap pass of its own.
+    q[0] = (F[0] - pF) / (v[0] - pv);
 
     for (int j = 1; j < numFrames; ++j)
-    {
-        const double step = args[(size_t) j] - args[(size_t) j - 1];
-        quotients[(size_t) j] = (antiderivatives[(size_t) j] - antiderivatives[(size_t) j - 1]) / step;
-        anyTinyStep |= std::abs (step) < smallestStep;
-    }
+        q[j] = (F[j] - F[j - 1]) / (v[j] - v[j - 1]);
+
+    bool anyTinyStep = std::abs (v[0] - pv) < smallestStep;
+
+    for (int j = 1; j < numFrames; ++j)
+        anyTinyStep |= std::abs (v[j] - v[j - 1]) < smallestStep;
 
     if (anyTinyStep)
     {
