@@ -80,7 +80,11 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
         }
 
         // The left sweep reads the phase before each step, the right one a
-        // quarter cycle ahead of the phase after it.
+        // quarter cycle ahead of the phase after it: sin(2 pi (p + 1/4)) is
+        // cos(2 pi p), so the phases before and after every step, one
+        // sine-and-cosine pass over them, give both sweeps.
+        lfoPhases[0] = lfoPhase;
+
         for (int i = 0; i < frames; ++i)
         {
             double next = lfoPhase + lfoIncrement;
@@ -88,23 +92,16 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
             if (next >= 1.0)
                 next -= 1.0;
 
-            double q = next + 0.25;
-
-            if (q >= 1.0)
-                q -= 1.0;
-
-            lfoPhases[(size_t) i] = lfoPhase;
-            lfoPhases[(size_t) (chunkSize + i)] = q;
             lfoPhase = next;
+            lfoPhases[(size_t) i + 1] = next;
         }
 
-        vecmath::sinTwoPi (lfoPhases.data(), lfoSines.data(), frames);
-        vecmath::sinTwoPi (lfoPhases.data() + chunkSize, lfoSines.data() + chunkSize, frames);
+        vecmath::sinCosTwoPi (lfoPhases.data(), lfoSines.data(), lfoCosines.data(), frames + 1);
 
         for (int i = 0; i < frames; ++i)
         {
             const float sweepL = 0.5f * static_cast<float> (lfoSines[(size_t) i]) + 0.5f;
-            const float sweepR = 0.5f * static_cast<float> (lfoSines[(size_t) (chunkSize + i)]) + 0.5f;
+            const float sweepR = 0.5f * static_cast<float> (lfoCosines[(size_t) i + 1]) + 0.5f;
             delaysL[(size_t) i] = delayInSamples (sweepL);
             delaysR[(size_t) i] = delayInSamples (sweepR);
         }

@@ -69,7 +69,7 @@ private:
     int zeroRunL = 0, zeroRunR = 0;
 
     // Scratch for one chunk, sized once so processing never allocates.
-    std::array<double, 2 * chunkSize> lfoPhases {}, lfoSines {};
+    std::array<double, chunkSize + 1> lfoPhases {}, lfoSines {}, lfoCosines {};
     std::array<float, chunkSize> delaysL {}, delaysR {}, wets {};
 };
 } // namespace vyr

@@ -49,10 +49,13 @@ void logCoshPortable (const double* v, double* out, int n) noexcept
         out[i] = logCoshScalar (v[i]);
 }
 
-void sinPortable (const double* phase, double* out, int n) noexcept
+void sinCosPortable (const double* phase, double* sines, double* cosines, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        out[i] = std::sin (twoPi * phase[i]);
+    {
+        sines[i] = std::sin (twoPi * phase[i]);
+        cosines[i] = std::cos (twoPi * phase[i]);
+    }
 }
 #else
 typedef double double2 __attribute__ ((vector_size (16)));
@@ -95,15 +98,42 @@ void logCoshSse2 (const double* v, double* out, int n) noexcept
     fixUpLogCosh (v, out, 0, n);
 }
 
-void sinSse2 (const double* phase, double* out, int n) noexcept
+// The same padding for the sine and cosine kernels, which give two results
+// per value.
+template <int Width, typename Kernel>
+void inWholeVectors (const double* in, double* outA, double* outB, int n, Kernel kernel) noexcept
 {
-    inWholeVectors<2> (phase, out, n,
-                       [] (const double* in, double* result, int count)
+    const int whole = n / Width * Width;
+    kernel (in, outA, outB, whole);
+
+    if (whole < n)
+    {
+        double paddedIn[Width] = {}, paddedA[Width], paddedB[Width];
+        for (int i = whole; i < n; ++i)
+            paddedIn[i - whole] = in[i];
+
+        kernel (paddedIn, paddedA, paddedB, Width);
+
+        for (int i = whole; i < n; ++i)
+        {
+            outA[i] = paddedA[i - whole];
+            outB[i] = paddedB[i - whole];
+        }
+    }
+}
+
+void sinCosSse2 (const double* phase, double* sines, double* cosines, int n) noexcept
+{
+    inWholeVectors<2> (phase, sines, cosines, n,
+                       [] (const double* in, double* sinOut, double* cosOut, int count)
                        {
                            const __m128d scale = _mm_set1_pd (twoPi);
                            for (int i = 0; i + 2 <= count; i += 2)
-                               _mm_storeu_pd (result + i,
-                                              Sleef_sind2_u35sse2 (_mm_mul_pd (scale, _mm_loadu_pd (in + i))));
+                           {
+                               const auto both = Sleef_sincosd2_u35sse2 (_mm_mul_pd (scale, _mm_loadu_pd (in + i)));
+                               _mm_storeu_pd (sinOut + i, both.x);
+                               _mm_storeu_pd (cosOut + i, both.y);
+                           }
                        });
 }
 
@@ -114,17 +144,18 @@ void logCoshAvx2 (const double* v, double* out, int n) noexcept
     fixUpLogCosh (v, out, 0, n);
 }
 
-void sinAvx2 (const double* phase, double* out, int n) noexcept
+void sinCosAvx2 (const double* phase, double* sines, double* cosines, int n) noexcept
 {
-    inWholeVectors<4> (phase, out, n,
-                       [] (const double* in, double* result, int count) { avx2::sinTwoPi (in, result, count); });
+    inWholeVectors<4> (phase, sines, cosines, n,
+                       [] (const double* in, double* sinOut, double* cosOut, int count)
+                       { avx2::sinCosTwoPi (in, sinOut, cosOut, count); });
 }
 #endif
 
 struct Implementation
 {
     void (*logCosh) (const double*, double*, int) noexcept;
-    void (*sinTwoPi) (const double*, double*, int) noexcept;
+    void (*sinCosTwoPi) (const double*, double*, double*, int) noexcept;
     const char* name;
 };
 
@@ -133,11 +164,11 @@ Implementation choose() noexcept
 #if VYR_VECMATH_X86
     __builtin_cpu_init();
     if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-        return { logCoshAvx2, sinAvx2, "AVX2" };
+        return { logCoshAvx2, sinCosAvx2, "AVX2" };
 
-    return { logCoshSse2, sinSse2, "SSE2" };
+    return { logCoshSse2, sinCosSse2, "SSE2" };
 #else
-    return { logCoshPortable, sinPortable, "portable" };
+    return { logCoshPortable, sinCosPortable, "portable" };
 #endif
 }
 
@@ -152,9 +183,9 @@ void logCosh (const double* v, double* out, int n) noexcept
 {
     implementation().logCosh (v, out, n);
 }
-void sinTwoPi (const double* phase, double* out, int n) noexcept
+void sinCosTwoPi (const double* phase, double* sines, double* cosines, int n) noexcept
 {
-    implementation().sinTwoPi (phase, out, n);
+    implementation().sinCosTwoPi (phase, sines, cosines, n);
 }
 const char* instructionSetName() noexcept
 {

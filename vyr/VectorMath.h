@@ -10,8 +10,8 @@ namespace vyr::vecmath
 // out[i] = ln(cosh(v[i])), also where cosh itself would overflow.
 void logCosh (const double* v, double* out, int n) noexcept;
 
-// out[i] = sin(2 pi phase[i]).
-void sinTwoPi (const double* phase, double* out, int n) noexcept;
+// sines[i] = sin(2 pi phase[i]) and cosines[i] = cos(2 pi phase[i]).
+void sinCosTwoPi (const double* phase, double* sines, double* cosines, int n) noexcept;
 
 // The instruction set in use, for benchmarks and diagnostics.
 const char* instructionSetName() noexcept;

@@ -47,12 +47,16 @@ int logCosh (const double* v, double* out, int n) noexcept
     return whole;
 }
 
-int sinTwoPi (const double* phase, double* out, int n) noexcept
+int sinCosTwoPi (const double* phase, double* sines, double* cosines, int n) noexcept
 {
     const __m256d twoPi = _mm256_set1_pd (6.283185307179586);
     int i = 0;
     for (; i + 4 <= n; i += 4)
-        _mm256_storeu_pd (out + i, Sleef_sind4_u35avx2 (_mm256_mul_pd (twoPi, _mm256_loadu_pd (phase + i))));
+    {
+        const auto both = Sleef_sincosd4_u35avx2 (_mm256_mul_pd (twoPi, _mm256_loadu_pd (phase + i)));
+        _mm256_storeu_pd (sines + i, both.x);
+        _mm256_storeu_pd (cosines + i, both.y);
+    }
     return i;
 }
 } // namespace vyr::vecmath::avx2
@@ -63,7 +67,7 @@ int logCosh (const double*, double*, int) noexcept
 {
     return 0;
 }
-int sinTwoPi (const double*, double*, int) noexcept
+int sinCosTwoPi (const double*, double*, double*, int) noexcept
 {
     return 0;
 }

@@ -7,5 +7,5 @@
 namespace vyr::vecmath::avx2
 {
 int logCosh (const double* v, double* out, int n) noexcept;
-int sinTwoPi (const double* phase, double* out, int n) noexcept;
+int sinCosTwoPi (const double* phase, double* sines, double* cosines, int n) noexcept;
 } // namespace vyr::vecmath::avx2

@@ -75,36 +75,38 @@ TEST (VectorMath, ResultsDoNotDependOnHowTheInputIsSplit)
         phases.push_back (std::fmod (std::abs (v[i]) * 0.37, 1.0));
 
     const int n = (int) v.size();
-    std::vector<double> wholeLog (v.size()), wholeSin (v.size());
+    std::vector<double> wholeLog (v.size()), wholeSin (v.size()), wholeCos (v.size());
     vecmath::logCosh (v.data(), wholeLog.data(), n);
-    vecmath::sinTwoPi (phases.data(), wholeSin.data(), n);
+    vecmath::sinCosTwoPi (phases.data(), wholeSin.data(), wholeCos.data(), n);
 
     for (int piece : { 1, 2, 3, 5, 7, 9, 64 })
     {
-        std::vector<double> splitLog (v.size()), splitSin (v.size());
+        std::vector<double> splitLog (v.size()), splitSin (v.size()), splitCos (v.size());
 
         for (int start = 0; start < n; start += piece)
         {
             const int count = std::min (piece, n - start);
             vecmath::logCosh (v.data() + start, splitLog.data() + start, count);
-            vecmath::sinTwoPi (phases.data() + start, splitSin.data() + start, count);
+            vecmath::sinCosTwoPi (phases.data() + start, splitSin.data() + start, splitCos.data() + start, count);
         }
 
         for (int i = 0; i < n; ++i)
         {
             ASSERT_EQ (splitLog[(size_t) i], wholeLog[(size_t) i]) << "piece " << piece << ", v = " << v[(size_t) i];
             ASSERT_EQ (splitSin[(size_t) i], wholeSin[(size_t) i]) << "piece " << piece;
+            ASSERT_EQ (splitCos[(size_t) i], wholeCos[(size_t) i]) << "piece " << piece;
         }
     }
 }
 
-TEST (VectorMath, SineOfPhaseAgreesWithTheLibrary)
+TEST (VectorMath, SineAndCosineOfPhaseAgreeWithTheLibrary)
 {
     for (double phase = 0.0; phase < 1.0; phase += 0.000917)
     {
-        double out;
-        vecmath::sinTwoPi (&phase, &out, 1);
-        EXPECT_NEAR (out, std::sin (6.283185307179586 * phase), 4.0e-16) << phase;
+        double sine, cosine;
+        vecmath::sinCosTwoPi (&phase, &sine, &cosine, 1);
+        EXPECT_NEAR (sine, std::sin (6.283185307179586 * phase), 4.0e-16) << phase;
+        EXPECT_NEAR (cosine, std::cos (6.283185307179586 * phase), 4.0e-16) << phase;
     }
 }
 
