@@ -33,15 +33,6 @@ double logCoshScalar (double v) noexcept
     return a + std::log1p (std::exp (-2.0 * a)) - 0.6931471805599453;
 }
 
-// Hands any lane the vector code cannot take (huge or non-finite arguments)
-// to the scalar form.
-void fixUpLogCosh (const double* v, double* out, int from, int to) noexcept
-{
-    for (int i = from; i < to; ++i)
-        if (! (std::abs (v[i]) < largeArgument))
-            out[i] = logCoshScalar (v[i]);
-}
-
 #if ! VYR_VECMATH_X86
 void logCoshPortable (const double* v, double* out, int n) noexcept
 {
@@ -58,6 +49,29 @@ void sinCosPortable (const double* phase, double* sines, double* cosines, int n)
     }
 }
 #else
+// Hands any lane the vector code cannot take (huge or non-finite arguments)
+// to the scalar form. Such lanes are rare, so they are first looked for two
+// at a time without a branch.
+void fixUpLogCosh (const double* v, double* out, int n) noexcept
+{
+    const __m128d magnitudeBits = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+    const __m128d limit = _mm_set1_pd (largeArgument);
+    int outside = 0, i = 0;
+
+    for (; i + 2 <= n; i += 2)
+        outside |= _mm_movemask_pd (_mm_cmpnlt_pd (_mm_and_pd (_mm_loadu_pd (v + i), magnitudeBits), limit));
+
+    for (; i < n; ++i)
+        outside |= std::abs (v[i]) < largeArgument ? 0 : 1;
+
+    if (outside == 0)
+        return;
+
+    for (i = 0; i < n; ++i)
+        if (! (std::abs (v[i]) < largeArgument))
+            out[i] = logCoshScalar (v[i]);
+}
+
 typedef double double2 __attribute__ ((vector_size (16)));
 typedef long long long2 __attribute__ ((vector_size (16)));
 
@@ -95,7 +109,7 @@ void logCoshSse2 (const double* v, double* out, int n) noexcept
                                               static_cast<__m128d> (detail::logPositive<double2, long2> (c)));
                            }
                        });
-    fixUpLogCosh (v, out, 0, n);
+    fixUpLogCosh (v, out, n);
 }
 
 // The same padding for the sine and cosine kernels, which give two results
@@ -141,7 +155,7 @@ void logCoshAvx2 (const double* v, double* out, int n) noexcept
 {
     inWholeVectors<4> (v, out, n,
                        [] (const double* in, double* result, int count) { avx2::logCosh (in, result, count); });
-    fixUpLogCosh (v, out, 0, n);
+    fixUpLogCosh (v, out, n);
 }
 
 void sinCosAvx2 (const double* phase, double* sines, double* cosines, int n) noexcept
