@@ -3,6 +3,7 @@
 #include "SampleChecks.h"
 #include "VectorMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vyr
@@ -91,21 +92,34 @@ void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
             continue;
         }
 
-        // The ramps advance once per frame, shared by the channels.
-        float previousGain = 0.0f, normaliser = 0.0f;
-        for (int j = 0; j < frames; ++j)
+        // The ramps advance once per frame, shared by the channels. At rest
+        // every frame gets the same values, which is what stepping them would
+        // give too.
+        if (! gain.isSmoothing() && ! mix.isSmoothing())
         {
-            const float g = gain.getNextValue();
-            gains[(size_t) j] = g;
-            mixes[(size_t) j] = mix.getNextValue();
-
-            if (j == 0 || g != previousGain)
+            const float g = gain.getCurrentValue();
+            const auto normaliser = static_cast<float> (1.0 / std::tanh (static_cast<double> (g)));
+            std::fill_n (gains.begin(), frames, g);
+            std::fill_n (mixes.begin(), frames, mix.getCurrentValue());
+            std::fill_n (normalisers.begin(), frames, normaliser);
+        }
+        else
+        {
+            float previousGain = 0.0f, normaliser = 0.0f;
+            for (int j = 0; j < frames; ++j)
             {
-                normaliser = static_cast<float> (1.0 / std::tanh (static_cast<double> (g)));
-                previousGain = g;
-            }
+                const float g = gain.getNextValue();
+                gains[(size_t) j] = g;
+                mixes[(size_t) j] = mix.getNextValue();
 
-            normalisers[(size_t) j] = normaliser;
+                if (j == 0 || g != previousGain)
+                {
+                    normaliser = static_cast<float> (1.0 / std::tanh (static_cast<double> (g)));
+                    previousGain = g;
+                }
+
+                normalisers[(size_t) j] = normaliser;
+            }
         }
 
         for (int ch = 0; ch < numChannels; ++ch)
