@@ -1,6 +1,7 @@
 #include "ModChorus.h"
 
 #include "DelayLineRead.h"
+#include "PhaseSteps.h"
 #include "SampleChecks.h"
 #include "VectorMath.h"
 
@@ -43,16 +44,7 @@ float ModChorus::delayInSamples (float lfo) const noexcept
 
 void ModChorus::advanceLfo (int numSamples) noexcept
 {
-    // Sample by sample, exactly as the sweep would have run.
-    for (int i = 0; i < numSamples; ++i)
-    {
-        double next = lfoPhase + lfoIncrement;
-
-        if (next >= 1.0)
-            next -= 1.0;
-
-        lfoPhase = next;
-    }
+    stepPhase (lfoPhase, lfoIncrement, nullptr, numSamples);
 }
 
 void ModChorus::process (float* left, float* right, int numSamples) noexcept
@@ -84,17 +76,7 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
         // cos(2 pi p), so the phases before and after every step, one
         // sine-and-cosine pass over them, give both sweeps.
         lfoPhases[0] = lfoPhase;
-
-        for (int i = 0; i < frames; ++i)
-        {
-            double next = lfoPhase + lfoIncrement;
-
-            if (next >= 1.0)
-                next -= 1.0;
-
-            lfoPhase = next;
-            lfoPhases[(size_t) i + 1] = next;
-        }
+        stepPhase (lfoPhase, lfoIncrement, lfoPhases.data() + 1, frames);
 
         vecmath::sinCosTwoPi (lfoPhases.data(), lfoSines.data(), lfoCosines.data(), frames + 1);
 
