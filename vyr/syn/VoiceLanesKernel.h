@@ -135,8 +135,11 @@ static inline double4 sawStep (double4& t, double4 dt, double4 inverseDt, double
         value -= select (nearStart, r1, select (nearEnd, r2, zero));
     }
 
+    // Taking off one where the phase passed it and zero elsewhere: the same
+    // results as choosing between advanced - 1 and advanced, in fewer steps.
     const double4 advanced = t + dt;
-    t = select (advanced >= one, advanced - one, advanced);
+    const long4 wrapped = advanced >= one;
+    t = advanced - (double4) (wrapped & (long4) one);
 
     // Increments of a whole cycle or more (notes above the sample rate) need
     // the rest of the wrap: take off the whole cycles left. Anywhere else
