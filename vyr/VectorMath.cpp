@@ -4,7 +4,7 @@
 #include <cmath>
 
 #if defined(__x86_64__) || defined(_M_X64)
-#include "VectorLog.h"
+#include "VectorExpLog.h"
 
 #include <immintrin.h>
 #include <sleef.h>

@@ -7,7 +7,7 @@
 #include "VectorMathAvx2.h"
 
 #if defined(__AVX2__)
-#include "VectorLog.h"
+#include "VectorExpLog.h"
 
 #include <immintrin.h>
 #include <sleef.h>
@@ -31,7 +31,9 @@ int logCosh (const double* v, double* out, int n) noexcept
     for (int i = 0; i < whole; i += 4)
     {
         const __m256d magnitude = _mm256_andnot_pd (signBit, _mm256_loadu_pd (v + i));
-        _mm256_storeu_pd (out + i, Sleef_expd4_u10avx2 (_mm256_mul_pd (minusTwo, magnitude)));
+        const auto decay =
+            detail::expNonPositive<double4, long4> (static_cast<double4> (_mm256_mul_pd (minusTwo, magnitude)));
+        _mm256_storeu_pd (out + i, static_cast<__m256d> (decay));
     }
 
     // A pass of its own, free of calls, so that the logs of neighbouring

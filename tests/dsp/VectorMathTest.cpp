@@ -4,7 +4,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "vyr/VectorMath.h"
-#include "vyr/VectorLog.h"
+#include "vyr/VectorExpLog.h"
 
 #include <gtest/gtest.h>
 
@@ -110,8 +110,9 @@ TEST (VectorMath, SineAndCosineOfPhaseAgreeWithTheLibrary)
     }
 }
 
-// The log kernel at both widths the dispatch uses: the SSE2 fallback's is
-// never reached on a processor with AVX2, so it is checked here directly.
+// The exp and log kernels at both vector widths, checked directly: the
+// two-wide log serves the SSE2 fallback, which a processor with AVX2 never
+// reaches.
 template <typename Doubles, typename Bits, int Width> void expectKernelLogMatchesTheLibrary()
 {
     for (double x = 1.0; x < 1.0e300; x *= 1.37)
@@ -130,7 +131,26 @@ template <typename Doubles, typename Bits, int Width> void expectKernelLogMatche
     }
 }
 
-TEST (VectorMath, LogKernelAtEachVectorWidth)
+template <typename Doubles, typename Bits, int Width> void expectKernelExpMatchesTheLibrary()
+{
+    for (double x = 0.0; x > -760.0; x -= 0.0173)
+    {
+        Doubles in, out;
+        for (int k = 0; k < Width; ++k)
+            in[k] = x * (1.0 + 0.01 * k);
+
+        out = vyr::vecmath::detail::expNonPositive<Doubles, Bits> (in);
+
+        for (int k = 0; k < Width; ++k)
+        {
+            // Below -700 the kernel stands still at e^-700.
+            const double truth = (double) std::exp ((long double) std::max (in[k], -700.0));
+            EXPECT_NEAR (out[k], truth, 2.0 * unitInLastPlace (truth)) << in[k];
+        }
+    }
+}
+
+TEST (VectorMath, ExpAndLogKernelsAtEachVectorWidth)
 {
     typedef double double2 __attribute__ ((vector_size (16)));
     typedef long long long2 __attribute__ ((vector_size (16)));
@@ -139,4 +159,6 @@ TEST (VectorMath, LogKernelAtEachVectorWidth)
 
     expectKernelLogMatchesTheLibrary<double2, long2, 2>();
     expectKernelLogMatchesTheLibrary<double4, long4, 4>();
+    expectKernelExpMatchesTheLibrary<double2, long2, 2>();
+    expectKernelExpMatchesTheLibrary<double4, long4, 4>();
 }
