@@ -1,8 +1,6 @@
 #include "DelayLineRead.h"
 #include "DelayLineReadAvx2.h"
 
-#include <algorithm>
-
 namespace vyr::delayline
 {
 namespace
@@ -10,9 +8,6 @@ namespace
 void readBehindScalar (const float* line, int n, int firstWrite, const float* delays, float* taps, int from,
                        int to) noexcept
 {
-    const float longest = static_cast<float> (n - 2);
-    const float length = static_cast<float> (n);
-
     for (int i = from; i < to; ++i)
     {
         // The write index as it stands after sample i went in.
@@ -20,22 +15,7 @@ void readBehindScalar (const float* line, int n, int firstWrite, const float* de
         if (write >= n)
             write -= n;
 
-        const float d = std::min (longest, std::max (1.0f, delays[i]));
-        float r = static_cast<float> (write) - 1.0f - d;
-
-        while (r < 0.0f)
-            r += length;
-
-        // A position a hair below zero wraps to exactly the line length in
-        // float; that is the start of the circle, not a slot past its end.
-        int i0 = static_cast<int> (r);
-        const float f = r - static_cast<float> (i0);
-
-        if (i0 >= n)
-            i0 -= n;
-
-        const int i1 = i0 + 1 == n ? 0 : i0 + 1;
-        taps[i] = (1.0f - f) * line[i0] + f * line[i1];
+        taps[i] = readTap (line, n, write, delays[i]);
     }
 }
 

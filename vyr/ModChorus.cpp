@@ -159,8 +159,6 @@ void ModChorus::processChannelSampleBySample (Channel c, float* io, const float*
 {
     const auto n = static_cast<int> (c.line.size());
     float* line = c.line.data();
-    const float longest = static_cast<float> (n - 2);
-    const float length = static_cast<float> (n);
     int write = c.writeIndex;
     float lastWet = c.lastWet;
     int zeroRun = c.zeroRun;
@@ -175,23 +173,7 @@ void ModChorus::processChannelSampleBySample (Channel c, float* io, const float*
         if (++write == n)
             write = 0;
 
-        // Position `d` samples behind the sample just written.
-        const float d = std::min (longest, std::max (1.0f, delays[i]));
-        float r = static_cast<float> (write) - 1.0f - d;
-
-        while (r < 0.0f)
-            r += length;
-
-        // A position a hair below zero wraps to exactly the line length in
-        // float; that is the start of the circle, not a slot past its end.
-        int i0 = static_cast<int> (r);
-        const float f = r - static_cast<float> (i0);
-
-        if (i0 >= n)
-            i0 -= n;
-
-        const int i1 = i0 + 1 == n ? 0 : i0 + 1;
-        const float wet = (1.0f - f) * line[i0] + f * line[i1];
+        const float wet = delayline::readTap (line, n, write, delays[i]);
 
         lastWet = wet;
         io[i] = x * (1.0f - mix) + wet * mix;
