@@ -2,6 +2,7 @@
 #include "VectorMathAvx2.h"
 
 #include <cmath>
+#include <cstddef>
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include "VectorExpLog.h"
@@ -86,7 +87,8 @@ template <int Width, typename Kernel> void inWholeVectors (const double* in, dou
 
     if (whole < n)
     {
-        double paddedIn[Width] = {}, paddedOut[Width];
+        constexpr auto size = static_cast<std::size_t> (Width);
+        double paddedIn[size] = {}, paddedOut[size];
         for (int i = whole; i < n; ++i)
             paddedIn[i - whole] = in[i];
 
@@ -122,7 +124,8 @@ void inWholeVectors (const double* in, double* outA, double* outB, int n, Kernel
 
     if (whole < n)
     {
-        double paddedIn[Width] = {}, paddedA[Width], paddedB[Width];
+        constexpr auto size = static_cast<std::size_t> (Width);
+        double paddedIn[size] = {}, paddedA[size], paddedB[size];
         for (int i = whole; i < n; ++i)
             paddedIn[i - whole] = in[i];
 

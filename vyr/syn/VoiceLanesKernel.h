@@ -225,7 +225,7 @@ static void renderLanes (vyr::syn::VoiceLanes& lanes, float* left, float* right,
 
     for (; i + run <= numSamples; i += run)
     {
-        floats lane[run];
+        floats lane[4 * Groups];
         LaneFloats<Groups>::columns (lanes.laneOutput + i, lane);
 
         const floats before = loadLanes<floats> (left + i);
