@@ -1,8 +1,8 @@
 // Built with -mavx2 -mfma (see CMakeLists.txt) and reached only through the
 // run-time dispatch in VectorMath.cpp. It deliberately uses nothing but
-// intrinsics and SLEEF: an inline library function instantiated here would be
-// compiled for AVX2 and could be picked by the linker for callers on older
-// processors.
+// intrinsics, SLEEF and the internal-linkage kernels of VectorExpLog.h: an
+// inline library function instantiated here would be compiled for AVX2 and
+// could be picked by the linker for callers on older processors.
 
 #include "VectorMathAvx2.h"
 
