@@ -6,6 +6,8 @@
 
 #include "plugin/PluginProcessor.h"
 #include "support/ReferenceEngine.h"
+#include "vyr/VectorMath.h"
+#include "vyr/syn/VoiceLanes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -122,6 +124,11 @@ BENCHMARK (reference)->ArgName ("notes")->Arg (0)->Arg (1)->Arg (8)->Unit (bench
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
+
+    // Which kernels the figures below were measured with.
+    std::cout << "voice lanes: " << vyr::syn::voiceLanesInstructionSet()
+              << ", block maths: " << vyr::vecmath::instructionSetName() << "\n";
+
     SpeedupReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printSpeedups();

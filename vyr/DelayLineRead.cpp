@@ -1,6 +1,8 @@
 #include "DelayLineRead.h"
 #include "DelayLineReadAvx2.h"
 
+#include "CpuFeatures.h"
+
 namespace vyr::delayline
 {
 namespace
@@ -19,24 +21,13 @@ void readBehindScalar (const float* line, int n, int firstWrite, const float* de
     }
 }
 
-bool hasAvx2() noexcept
-{
-#if defined(__x86_64__) || defined(_M_X64)
-    static const bool supported = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return supported;
-#else
-    return false;
-#endif
-}
+// Chosen once, when the plug-in is loaded, never on the audio thread.
+const bool useAvx2 = cpu::hasAvx2();
 } // namespace
 
 void readBehind (const float* line, int n, int firstWrite, const float* delays, float* taps, int numSamples) noexcept
 {
-    const int done = hasAvx2() ? avx2::readBehind (line, n, firstWrite, delays, taps, numSamples) : 0;
+    const int done = useAvx2 ? avx2::readBehind (line, n, firstWrite, delays, taps, numSamples) : 0;
     readBehindScalar (line, n, firstWrite, delays, taps, done, numSamples);
 }
 } // namespace vyr::delayline

@@ -27,8 +27,6 @@ void ModChorus::prepare (double newSampleRate)
     lastWetL = 0.0f;
     lastWetR = 0.0f;
     zeroRunL = zeroRunR = static_cast<int> (length);
-
-    vecmath::instructionSetName(); // choose the maths implementation now, not on the audio thread
 }
 
 float ModChorus::lfoValue (double phase) noexcept

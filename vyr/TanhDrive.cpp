@@ -43,8 +43,6 @@ void TanhDrive::prepare (double newSampleRate) noexcept
         lastArg[slot] = 0.0;
         lastAntiderivative[slot] = 0.0;
     }
-
-    vecmath::instructionSetName(); // choose the maths implementation now, not on the audio thread
 }
 
 double TanhDrive::logCosh (double v) noexcept

@@ -1,4 +1,5 @@
 #include "VectorMath.h"
+#include "CpuFeatures.h"
 #include "VectorMathAvx2.h"
 
 #include <cmath>
@@ -179,8 +180,7 @@ struct Implementation
 Implementation choose() noexcept
 {
 #if VYR_VECMATH_X86
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+    if (cpu::hasAvx2AndFma())
         return { logCoshAvx2, sinCosAvx2, "AVX2" };
 
     return { logCoshSse2, sinCosSse2, "SSE2" };
@@ -189,23 +189,20 @@ Implementation choose() noexcept
 #endif
 }
 
-const Implementation& implementation() noexcept
-{
-    static const Implementation chosen = choose();
-    return chosen;
-}
+// Chosen once, when the plug-in is loaded, never on the audio thread.
+const Implementation chosen = choose();
 } // namespace
 
 void logCosh (const double* v, double* out, int n) noexcept
 {
-    implementation().logCosh (v, out, n);
+    chosen.logCosh (v, out, n);
 }
 void sinCosTwoPi (const double* phase, double* sines, double* cosines, int n) noexcept
 {
-    implementation().sinCosTwoPi (phase, sines, cosines, n);
+    chosen.sinCosTwoPi (phase, sines, cosines, n);
 }
 const char* instructionSetName() noexcept
 {
-    return implementation().name;
+    return chosen.name;
 }
 } // namespace vyr::vecmath

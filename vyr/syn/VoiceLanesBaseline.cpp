@@ -5,6 +5,8 @@
       __builtin_ia32_movmskpd ((double2) __builtin_shufflevector ((mask), (mask), 2, 3))) != 0)
 #include "VoiceLanesKernel.h"
 
+#include "vyr/CpuFeatures.h"
+
 namespace vyr_voice_lanes_avx2
 {
 void render (vyr::syn::VoiceLanes&, float*, float*, int) noexcept;
@@ -24,11 +26,9 @@ struct Choice
 
 Choice choose() noexcept
 {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx2"))
+    if (vyr::cpu::hasAvx2())
         return { vyr_voice_lanes_avx2::render, "AVX2" };
-#endif
+
     return { vyr_voice_lanes_baseline::render, "baseline" };
 }
 
