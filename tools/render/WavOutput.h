@@ -33,8 +33,9 @@ public:
     // since the start), held back rather than written.
     juce::int64 silentRun() const noexcept { return heldSilence; }
 
-    // Pads with silence to minimumLength samples if the file is shorter,
-    // completes it and puts it in place of the target.
+    // Writes as much of the held-back silence as brings the file up to
+    // minimumLength samples (a render's last event may come after its last
+    // sound), completes the file and puts it in place of the target.
     bool finish (juce::int64 minimumLength);
 
     // The reason the last call that returned false failed, as one line.
