@@ -54,6 +54,36 @@ double tailBound (juce::AudioPluginInstance& plugin)
     const double reportedTail = plugin.getTailLengthSeconds();
     return reportedTail > 0.0 ? juce::jmin (reportedTail, 60.0) : 30.0;
 }
+
+// Plays block after block until the output has been exactly silent for half
+// a second past the last event, or the tail bound is reached.
+bool play (juce::AudioPluginInstance& plugin, MidiBlockFeed& feed, const RenderFormat& format,
+           juce::AudioBuffer<float>& buffer, WavOutput& output, RenderProgress& progress)
+{
+    const juce::int64 lastEvent = feed.lastEventSample();
+    const juce::int64 limit = lastEvent + secondsToSamples (tailBound (plugin), format.sampleRate);
+    const juce::int64 silenceToStop = secondsToSamples (0.5, format.sampleRate);
+    juce::MidiBuffer midi;
+    progress.start();
+
+    for (juce::int64 position = 0; position < limit; position += format.blockSize)
+    {
+        feed.fillBlock (midi, position, format.blockSize);
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+
+        if (! output.write (buffer, format.blockSize))
+            return false;
+
+        progress.update ((double) (position + format.blockSize) / format.sampleRate,
+                         (double) limit / format.sampleRate);
+
+        if (position + format.blockSize >= lastEvent && output.silentRun() >= silenceToStop)
+            break;
+    }
+
+    return true;
+}
 } // namespace
 
 bool renderToWav (juce::AudioPluginInstance& plugin, const PluginSettings& settings,
@@ -81,34 +111,16 @@ bool renderToWav (juce::AudioPluginInstance& plugin, const PluginSettings& setti
     }
 
     MidiBlockFeed feed (sequence, format.sampleRate);
-    const juce::int64 lastEvent = feed.lastEventSample();
-    const juce::int64 limit = lastEvent + secondsToSamples (tailBound (plugin), format.sampleRate);
-    const juce::int64 silenceToStop = secondsToSamples (0.5, format.sampleRate);
-    juce::MidiBuffer midi;
-    progress.start();
 
-    for (juce::int64 position = 0; position < limit; position += format.blockSize)
+    if (! play (plugin, feed, format, buffer, output, progress))
     {
-        feed.fillBlock (midi, position, format.blockSize);
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
-
-        if (! output.write (buffer, format.blockSize))
-        {
-            error = output.error();
-            return false;
-        }
-
-        progress.update ((double) (position + format.blockSize) / format.sampleRate,
-                         (double) limit / format.sampleRate);
-
-        if (position + format.blockSize >= lastEvent && output.silentRun() >= silenceToStop)
-            break;
+        error = output.error();
+        return false;
     }
 
     plugin.releaseResources();
 
-    if (! output.finish (lastEvent))
+    if (! output.finish (feed.lastEventSample()))
     {
         error = output.error();
         return false;
