@@ -118,7 +118,7 @@ TEST (WavOutput, HeaderCarriesTheRateChannelsAndSampleFormat)
         juce::AudioBuffer<float> ramp (c.channels, 100);
         for (int ch = 0; ch < c.channels; ++ch)
             for (int s = 0; s < 100; ++s)
-                ramp.setSample (ch, s, (s + 1) / 128.0f * (ch == 0 ? 1.0f : -1.0f));
+                ramp.setSample (ch, s, (float) (s + 1) / 128.0f * (ch == 0 ? 1.0f : -1.0f));
 
         ASSERT_TRUE (out.write (ramp, 100));
         ASSERT_TRUE (out.finish (0));
