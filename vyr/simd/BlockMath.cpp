@@ -55,14 +55,17 @@ void LogCosh (const double* v, double* out, int n)
     const hn::ScalableTag<double> d;
 
     // ln cosh v = |v| - ln 2 + ln(1 + e^(-2|v|)): no overflow anywhere, and
-    // one exponential instead of cosh's two.
+    // one exponential instead of cosh's two. The logarithm of 1 + e^(-2|v|)
+    // is taken directly rather than through log1p, saving a division: where
+    // the sum rounds away low bits of a tiny e^(-2|v|), |v| dominates the
+    // result by many orders of magnitude.
     forEachVector (d, v, n,
                    [&] (auto x, int i, int count)
                    {
                        const auto magnitude = hn::Abs (x);
                        const auto decay = hn::Exp (d, hn::Mul (hn::Set (d, -2.0), magnitude));
-                       const auto result =
-                           hn::Add (hn::Sub (magnitude, hn::Set (d, 0.6931471805599453)), hn::Log1p (d, decay));
+                       const auto result = hn::Add (hn::Sub (magnitude, hn::Set (d, 0.6931471805599453)),
+                                                    hn::Log (d, hn::Add (hn::Set (d, 1.0), decay)));
                        storeFirst (d, result, out + i, count);
                    });
 }

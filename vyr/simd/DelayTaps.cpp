@@ -20,13 +20,17 @@ HWY_INLINE void readRun (DF df, const float* line, int n, int firstWrite, const 
     const auto width = static_cast<int> (hn::Lanes (df));
     const auto lineLength = hn::Set (di, n);
 
+    // The write index after sample i went in, counted on without wrapping
+    // (the run is shorter than the line, so it stays below 2n) and wrapped
+    // for each read.
+    auto unwrapped = hn::Iota (di, firstWrite + from + 1);
+    const auto step = hn::Set (di, width);
+
     for (int i = from; i + width <= to; i += width)
     {
-        // The write index after sample i went in; below 2n, as the run is
-        // shorter than the line.
-        auto write = hn::Iota (di, firstWrite + i + 1);
-        write = hn::IfThenElse (hn::Lt (write, lineLength), write, hn::Sub (write, lineLength));
+        const auto write = hn::IfThenElse (hn::Lt (unwrapped, lineLength), unwrapped, hn::Sub (unwrapped, lineLength));
         hn::StoreU (ReadTaps (df, line, n, write, hn::LoadU (df, delays + i)), df, taps + i);
+        unwrapped = hn::Add (unwrapped, step);
     }
 }
 } // namespace

@@ -10,26 +10,57 @@
 #include "vyr/simd/VoiceLanes.h"
 #include "vyr/simd/VoiceUnits-inl.h"
 
+#include <type_traits>
+
 HWY_BEFORE_NAMESPACE();
 namespace vyr::simd::HWY_NAMESPACE
 {
 namespace
 {
-// Groups of lanes as wide as one vector of doubles; the filters run on the
-// same lanes in floats.
-template <size_t Groups, bool WholeCycles>
+// Pairs of double vectors fill one float vector: then the filters step twice
+// the lanes per instruction. The one-lane scalar target has no wider float.
+#if HWY_TARGET == HWY_SCALAR
+template <class DD, size_t Groups>
+constexpr bool pairsGroups = false;
+
+template <class DF, class VH>
+VH combineHalves (DF, VH, VH low)
+{
+    return low;
+}
+#else
+template <class DD, size_t Groups>
+constexpr bool pairsGroups = Groups % 2 == 0;
+
+template <class DF, class VH>
+hn::Vec<DF> combineHalves (DF df, VH high, VH low)
+{
+    return hn::Combine (df, high, low);
+}
+#endif
+
+template <class DD, size_t Groups>
+using FloatTag = std::conditional_t<pairsGroups<DD, Groups>, hn::Twice<hn::Rebind<float, DD>>, hn::Rebind<float, DD>>;
+
+// Groups of lanes as wide as the vectors of doubles DD; the filters run on
+// the same lanes in floats, two groups to a vector where they fit.
+template <class DD, size_t Groups, bool WholeCycles>
 void renderGroups (VoiceLanes& lanes, float* left, float* right, int numSamples)
 {
-    const hn::ScalableTag<double> dd;
-    const hn::Rebind<float, decltype (dd)> df;
+    const DD dd;
+    const hn::Rebind<float, DD> dfHalf;
+    const FloatTag<DD, Groups> df;
     using VD = hn::Vec<decltype (dd)>;
     using VF = hn::Vec<decltype (df)>;
     constexpr size_t width = hn::MaxLanes (dd);
+    constexpr size_t floatWidth = hn::MaxLanes (df);
+    constexpr size_t floatGroups = Groups * width / floatWidth;
+    static_assert (Groups * width <= VoiceLanes::maxLanes);
 
     VD t[3][Groups], dt[3][Groups];
-    SvfCoefficients<VF> coefficients[Groups];
-    SvfState<VF> state[Groups];
-    VF velocityGain[Groups];
+    SvfCoefficients<VF> coefficients[floatGroups];
+    SvfState<VF> state[floatGroups];
+    VF velocityGain[floatGroups];
 
     for (size_t g = 0; g < Groups; ++g)
     {
@@ -38,11 +69,15 @@ void renderGroups (VoiceLanes& lanes, float* left, float* right, int numSamples)
             t[o][g] = hn::LoadU (dd, lanes.phase[o] + g * width);
             dt[o][g] = hn::LoadU (dd, lanes.increment[o] + g * width);
         }
+    }
 
-        coefficients[g] = { hn::LoadU (df, lanes.a1 + g * width), hn::LoadU (df, lanes.a2 + g * width),
-                            hn::LoadU (df, lanes.a3 + g * width) };
-        state[g] = { hn::LoadU (df, lanes.ic1 + g * width), hn::LoadU (df, lanes.ic2 + g * width) };
-        velocityGain[g] = hn::LoadU (df, lanes.velocityGain + g * width);
+    for (size_t g = 0; g < floatGroups; ++g)
+    {
+        const size_t first = g * floatWidth;
+        coefficients[g] = { hn::LoadU (df, lanes.a1 + first), hn::LoadU (df, lanes.a2 + first),
+                            hn::LoadU (df, lanes.a3 + first) };
+        state[g] = { hn::LoadU (df, lanes.ic1 + first), hn::LoadU (df, lanes.ic2 + first) };
+        velocityGain[g] = hn::LoadU (df, lanes.velocityGain + first);
     }
 
     const int count = lanes.count;
@@ -53,6 +88,21 @@ void renderGroups (VoiceLanes& lanes, float* left, float* right, int numSamples)
     // Padding lanes keep an envelope of zero.
     alignas (64) float envelope[VoiceLanes::maxLanes] {};
 
+    // One oscillator's next values for the lanes of float group g.
+    const auto saws = [&] (int o, size_t g) -> VF
+    {
+        if constexpr (pairsGroups<DD, Groups>)
+        {
+            const auto low = hn::DemoteTo (dfHalf, PolyBlepSaw<WholeCycles> (dd, t[o][2 * g], dt[o][2 * g]));
+            const auto high = hn::DemoteTo (dfHalf, PolyBlepSaw<WholeCycles> (dd, t[o][2 * g + 1], dt[o][2 * g + 1]));
+            return combineHalves (df, high, low);
+        }
+        else
+        {
+            return hn::DemoteTo (df, PolyBlepSaw<WholeCycles> (dd, t[o][g], dt[o][g]));
+        }
+    };
+
     // Sources and filters in one pass: each filter step waits for the last
     // one, and the processor fills that wait with the oscillators of the
     // samples ahead, whose phase chains are short.
@@ -62,20 +112,18 @@ void renderGroups (VoiceLanes& lanes, float* left, float* right, int numSamples)
             for (int lane = 0; lane < count; ++lane)
                 envelope[lane] = lanes.envelope[lane][i];
 
-        for (size_t g = 0; g < Groups; ++g)
+        for (size_t g = 0; g < floatGroups; ++g)
         {
-            VF saw[3];
-            for (int o = 0; o < 3; ++o)
-                saw[o] = hn::DemoteTo (df, PolyBlepSaw<WholeCycles> (dd, t[o][g], dt[o][g]));
-
-            VF out = SvfLowpassStep (df, MixSaws (df, saw[0], saw[1], saw[2], octaveLevel), coefficients[g], state[g]);
+            const VF pitch = saws (0, g), sharp = saws (1, g), octave = saws (2, g);
+            VF out = SvfLowpassStep (df, MixSaws (df, pitch, sharp, octave, octaveLevel), coefficients[g], state[g]);
 
             // Held at full level the envelope is exactly 1: leaving out the
             // multiply changes nothing.
             if (! allAtFullLevel)
-                out = hn::Mul (out, hn::LoadU (df, envelope + g * width));
+                out = hn::Mul (out, hn::LoadU (df, envelope + g * floatWidth));
 
-            hn::StoreU (hn::Mul (hn::Mul (out, velocityGain[g]), outputScale), df, lanes.laneOutput[i] + g * width);
+            hn::StoreU (hn::Mul (hn::Mul (out, velocityGain[g]), outputScale), df,
+                        lanes.laneOutput[i] + g * floatWidth);
         }
     }
 
@@ -109,16 +157,17 @@ void renderGroups (VoiceLanes& lanes, float* left, float* right, int numSamples)
     }
 
     for (size_t g = 0; g < Groups; ++g)
-    {
         for (int o = 0; o < 3; ++o)
             hn::StoreU (t[o][g], dd, lanes.phase[o] + g * width);
 
-        hn::StoreU (state[g].ic1, df, lanes.ic1 + g * width);
-        hn::StoreU (state[g].ic2, df, lanes.ic2 + g * width);
+    for (size_t g = 0; g < floatGroups; ++g)
+    {
+        hn::StoreU (state[g].ic1, df, lanes.ic1 + g * floatWidth);
+        hn::StoreU (state[g].ic2, df, lanes.ic2 + g * floatWidth);
     }
 }
 
-template <size_t Groups> void renderGroups (VoiceLanes& lanes, float* left, float* right, int numSamples)
+template <class DD, size_t Groups = 1> void renderGroups (VoiceLanes& lanes, float* left, float* right, int numSamples)
 {
     bool wholeCycles = false;
 
@@ -127,30 +176,48 @@ template <size_t Groups> void renderGroups (VoiceLanes& lanes, float* left, floa
             wholeCycles = wholeCycles || lanes.increment[o][lane] >= 1.0;
 
     if (wholeCycles)
-        renderGroups<Groups, true> (lanes, left, right, numSamples);
+        renderGroups<DD, Groups, true> (lanes, left, right, numSamples);
     else
-        renderGroups<Groups, false> (lanes, left, right, numSamples);
+        renderGroups<DD, Groups, false> (lanes, left, right, numSamples);
 }
 } // namespace
 
 void RenderVoiceLanes (VoiceLanes& lanes, float* left, float* right, int numSamples)
 {
-    constexpr size_t width = hn::MaxLanes (hn::ScalableTag<double>());
-    constexpr size_t allGroups = (VoiceLanes::maxLanes + width - 1) / width;
-    const auto groups = (static_cast<size_t> (lanes.count) + width - 1) / width;
+    using Full = hn::ScalableTag<double>;
+    constexpr size_t full = hn::MaxLanes (Full());
+    const auto count = static_cast<size_t> (lanes.count);
 
-    // As few groups as the voices fill: four voices cost half of eight.
-    if constexpr (allGroups >= 2)
-    {
-        if (groups <= 1)
-            return renderGroups<1> (lanes, left, right, numSamples);
+    // Vectors no wider than the voices fill: one voice costs a lane, not a
+    // whole register of idle ones.
+    if (count <= 1)
+        return renderGroups<hn::CappedTag<double, 1>> (lanes, left, right, numSamples);
 
-        if constexpr (allGroups >= 4)
-            if (groups <= allGroups / 2)
-                return renderGroups<allGroups / 2> (lanes, left, right, numSamples);
-    }
+    if constexpr (full >= 2)
+        if (count <= 2)
+            return renderGroups<hn::CappedTag<double, 2>> (lanes, left, right, numSamples);
 
-    renderGroups<allGroups> (lanes, left, right, numSamples);
+    if constexpr (full >= 4)
+        if (count <= 4)
+            return renderGroups<hn::CappedTag<double, 4>> (lanes, left, right, numSamples);
+
+    if constexpr (full >= 8)
+        if (count <= 8)
+            return renderGroups<hn::CappedTag<double, 8>> (lanes, left, right, numSamples);
+
+    // More voices than one vector holds: as many whole vectors as they fill.
+    constexpr size_t allGroups = (VoiceLanes::maxLanes + full - 1) / full;
+
+    if constexpr (allGroups >= 4)
+        if (count <= 2 * full)
+            return renderGroups<Full, 2> (lanes, left, right, numSamples);
+
+    if constexpr (allGroups >= 8)
+        if (count <= 4 * full)
+            return renderGroups<Full, 4> (lanes, left, right, numSamples);
+
+    if constexpr (allGroups > 1)
+        renderGroups<Full, allGroups> (lanes, left, right, numSamples);
 }
 } // namespace vyr::simd::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
