@@ -143,7 +143,7 @@ void runStress (bool programsFromAHostThread)
             const auto key = view.keyboard->getRectangleForKey (note);
             const auto where = juce::Point<float> (key.getCentreX(), key.getY() + key.getHeight() * 0.8f);
             click (*view.keyboard, where, true);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (3);
+            pumpMessages (3);
             click (*view.keyboard, where, false);
             ++keysPlayed;
         }
@@ -154,7 +154,7 @@ void runStress (bool programsFromAHostThread)
             view.presets->setSelectedId (1 + random.nextInt (view.presets->getNumItems()), juce::sendNotificationSync);
         }
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        pumpMessages (5);
         editor.reset();
     }
 
@@ -176,7 +176,7 @@ void runStress (bool programsFromAHostThread)
     EXPECT_TRUE (parametersInRange (processor));
 
     // Let the message thread deliver what the other threads left queued.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pumpMessages (50);
 
     // Settled, the state saved now restores exactly into a fresh instance and
     // saves back to the same bytes.

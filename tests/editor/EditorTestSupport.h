@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WindowSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
@@ -8,15 +10,10 @@
 #include <cstdlib>
 #include <map>
 
-// Small helpers shared by the editor tests: pumping the message loop, reading
-// pixels and placing points the way the knob drawing does.
+// Small helpers shared by the editor tests: reading pixels, placing points
+// the way the knob drawing does, and judging what a user sees.
 namespace vyr::test
 {
-inline void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 inline int channelDistance (juce::Colour a, juce::Colour b)
 {
     return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),

@@ -218,7 +218,7 @@ TEST (LookAndFeel, ButtonsAreDarkWhenOffAndAmberWhenOnWithReadableText)
         const auto image = paintComponent (button, t.background);
         // The framework draws button fills slightly desaturated.
         const auto fill = dominantColour (image, image.getBounds());
-        EXPECT_EQ (nearestThemeColour (fill), c.fillName) << fill.toDisplayString (true);
+        EXPECT_EQ (nearestThemeColour (fill), juce::String (c.fillName)) << fill.toDisplayString (true);
         EXPECT_TRUE (colourNear (fill, c.fill, 24));
 
         const auto text = findInk (image, image.getBounds().reduced (8), c.text, fill);

@@ -2,6 +2,7 @@
 
 #include "support/BufferMatch.h"
 #include "support/PluginTables.h"
+#include "support/WindowSupport.h"
 
 using namespace vyr::test;
 
@@ -10,7 +11,7 @@ namespace
 // The hosted plug-in runs its controller on the host's message loop.
 void letTheHostCatchUp()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    pumpMessages (100);
 }
 
 // Plays note 57 for half a second and returns channel 0, then lets the note
