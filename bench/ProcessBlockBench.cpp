@@ -6,10 +6,10 @@
 
 #include "plugin/PluginProcessor.h"
 #include "support/ReferenceEngine.h"
-#include "vyr/VectorMath.h"
-#include "vyr/syn/VoiceLanes.h"
+#include "vyr/simd/Targets.h"
 
 #include <benchmark/benchmark.h>
+#include <hwy/targets.h>
 
 #include <iostream>
 #include <map>
@@ -121,13 +121,47 @@ private:
 BENCHMARK (shipped)->ArgName ("notes")->Arg (0)->Arg (1)->Arg (8)->Unit (benchmark::kMicrosecond);
 BENCHMARK (reference)->ArgName ("notes")->Arg (0)->Arg (1)->Arg (8)->Unit (benchmark::kMicrosecond);
 
+// --target=NAME measures with one of the compiled instruction sets (as the
+// test suite forces them), e.g. to compare AVX2 with AVX3 on one machine.
+bool chooseTarget (int& argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg (argv[i]);
+
+        if (arg.rfind ("--target=", 0) != 0)
+            continue;
+
+        const auto wanted = arg.substr (9);
+        std::copy (argv + i + 1, argv + argc, argv + i);
+        --argc;
+
+        for (const auto target : hwy::SupportedAndGeneratedTargets())
+        {
+            if (wanted == hwy::TargetName (target))
+            {
+                hwy::SetSupportedTargetsForTest (target);
+                vyr::simd::chooseBestTarget();
+                return true;
+            }
+        }
+
+        std::cerr << "no such target here: " << wanted << "\n";
+        return false;
+    }
+
+    return true;
+}
+
 int main (int argc, char** argv)
 {
+    if (! chooseTarget (argc, argv))
+        return 1;
+
     benchmark::Initialize (&argc, argv);
 
-    // Which kernels the figures below were measured with.
-    std::cout << "voice lanes: " << vyr::syn::voiceLanesInstructionSet()
-              << ", block maths: " << vyr::vecmath::instructionSetName() << "\n";
+    // Which instruction set the figures below were measured with.
+    std::cout << "vector kernels: " << vyr::simd::currentTargetName() << "\n";
 
     SpeedupReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);

@@ -5,6 +5,7 @@
 #include "StringState.h"
 #include "StringVoice.h"
 #include "vyr/SampleChecks.h"
+#include "vyr/simd/Targets.h"
 
 StringProcessor::StringProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -36,6 +37,7 @@ const juce::String StringProcessor::getName() const
 
 void StringProcessor::prepareToPlay (double sampleRate, int)
 {
+    vyr::simd::chooseBestTarget();
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
     for (int i = 0; i < synth.getNumVoices(); ++i)

@@ -18,14 +18,14 @@ void StringSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int start
     for (int start = startSample; start < startSample + numSamples; start += StringVoice::laneChunk)
     {
         const int n = juce::jmin (StringVoice::laneChunk, startSample + numSamples - start);
-        vyr::syn::VoiceLanes lanes;
-        StringVoice* inLane[vyr::syn::VoiceLanes::maxLanes] {};
+        vyr::simd::VoiceLanes lanes;
+        StringVoice* inLane[vyr::simd::VoiceLanes::maxLanes] {};
 
         for (auto* voice : voices)
         {
             if (auto* stringVoice = dynamic_cast<StringVoice*> (voice))
             {
-                if (lanes.count < vyr::syn::VoiceLanes::maxLanes)
+                if (lanes.count < vyr::simd::VoiceLanes::maxLanes)
                 {
                     const int lane = lanes.count;
                     if (stringVoice->joinLanes (lanes, n))
@@ -43,7 +43,7 @@ void StringSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int start
 
         float* left = numChannels > 0 ? outputAudio.getWritePointer (0, start) : silentOutput;
         float* right = numChannels > 1 ? outputAudio.getWritePointer (1, start) : nullptr;
-        vyr::syn::renderVoiceLanes (lanes, left, right, n);
+        vyr::simd::renderVoiceLanes (lanes, left, right, n);
 
         for (int lane = 0; lane < lanes.count; ++lane)
             inLane[lane]->leaveLanes (lanes, lane);

@@ -95,19 +95,19 @@ void StringVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
     for (int start = 0; start < numSamples; start += laneChunk)
     {
         const int n = std::min (laneChunk, numSamples - start);
-        vyr::syn::VoiceLanes lanes;
+        vyr::simd::VoiceLanes lanes;
 
         if (! joinLanes (lanes, n))
             return;
 
         float* left = numChannels > 0 ? outputBuffer.getWritePointer (0, startSample + start) : silentOutput;
         float* right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample + start) : nullptr;
-        vyr::syn::renderVoiceLanes (lanes, left, right, n);
+        vyr::simd::renderVoiceLanes (lanes, left, right, n);
         leaveLanes (lanes, 0);
     }
 }
 
-bool StringVoice::joinLanes (vyr::syn::VoiceLanes& lanes, int numSamples) noexcept
+bool StringVoice::joinLanes (vyr::simd::VoiceLanes& lanes, int numSamples) noexcept
 {
     if (! adsr.isActive())
         return false;
@@ -153,7 +153,7 @@ bool StringVoice::joinLanes (vyr::syn::VoiceLanes& lanes, int numSamples) noexce
     return true;
 }
 
-void StringVoice::leaveLanes (const vyr::syn::VoiceLanes& lanes, int lane) noexcept
+void StringVoice::leaveLanes (const vyr::simd::VoiceLanes& lanes, int lane) noexcept
 {
     osc1.resetPhase (lanes.phase[0][lane]);
     osc2.resetPhase (lanes.phase[1][lane]);

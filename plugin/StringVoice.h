@@ -1,10 +1,10 @@
 #pragma once
 
 #include "VoiceParams.h"
+#include "vyr/simd/VoiceLanes.h"
 #include "vyr/syn/AttackReleaseEnvelope.h"
 #include "vyr/syn/PolyBlepOsc.h"
 #include "vyr/syn/SvfLowpass.h"
-#include "vyr/syn/VoiceLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -43,9 +43,9 @@ public:
     // the next lane if the voice is sounding; leaveLanes() takes the lane's
     // state back and ends the note if its release finished in the chunk.
     static constexpr int laneChunk = 256;
-    static_assert (laneChunk <= vyr::syn::VoiceLanes::maxSamples);
-    bool joinLanes (vyr::syn::VoiceLanes& lanes, int numSamples) noexcept;
-    void leaveLanes (const vyr::syn::VoiceLanes& lanes, int lane) noexcept;
+    static_assert (laneChunk <= vyr::simd::VoiceLanes::maxSamples);
+    bool joinLanes (vyr::simd::VoiceLanes& lanes, int numSamples) noexcept;
+    void leaveLanes (const vyr::simd::VoiceLanes& lanes, int lane) noexcept;
 
     double getFrequency() const noexcept { return frequency; }
     float getVelocityGain() const noexcept { return velocityGain; }

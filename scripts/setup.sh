@@ -14,7 +14,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libgtest-dev libbenchmark-dev
-    libsleef-dev
+    libhwy-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
 )

@@ -1,9 +1,9 @@
 #include "ModChorus.h"
 
-#include "DelayLineRead.h"
 #include "PhaseSteps.h"
 #include "SampleChecks.h"
-#include "VectorMath.h"
+#include "simd/BlockMath.h"
+#include "simd/DelayTaps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,10 +29,19 @@ void ModChorus::prepare (double newSampleRate)
     zeroRunL = zeroRunR = static_cast<int> (length);
 }
 
+namespace
+{
+float sweepFromSine (double sine) noexcept
+{
+    return 0.5f * static_cast<float> (sine) + 0.5f;
+}
+} // namespace
+
 float ModChorus::lfoValue (double phase) noexcept
 {
-    const auto s = static_cast<float> (std::sin (6.283185307179586 * phase));
-    return 0.5f * s + 0.5f;
+    double sine, cosine;
+    simd::sinCosTwoPi (&phase, &sine, &cosine, 1);
+    return sweepFromSine (sine);
 }
 
 float ModChorus::delayInSamples (float lfo) const noexcept
@@ -76,12 +85,12 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
         lfoPhases[0] = lfoPhase;
         stepPhase (lfoPhase, lfoIncrement, lfoPhases.data() + 1, frames);
 
-        vecmath::sinCosTwoPi (lfoPhases.data(), lfoSines.data(), lfoCosines.data(), frames + 1);
+        simd::sinCosTwoPi (lfoPhases.data(), lfoSines.data(), lfoCosines.data(), frames + 1);
 
         for (int i = 0; i < frames; ++i)
         {
-            const float sweepL = 0.5f * static_cast<float> (lfoSines[(size_t) i]) + 0.5f;
-            const float sweepR = 0.5f * static_cast<float> (lfoCosines[(size_t) i + 1]) + 0.5f;
+            const float sweepL = sweepFromSine (lfoSines[(size_t) i]);
+            const float sweepR = sweepFromSine (lfoCosines[(size_t) i + 1]);
             delaysL[(size_t) i] = delayInSamples (sweepL);
             delaysR[(size_t) i] = delayInSamples (sweepR);
         }
@@ -133,7 +142,7 @@ bool ModChorus::processChannelWrittenFirst (Channel c, float* io, const float* d
     std::copy (io, io + beforeWrap, line + firstWrite);
     std::copy (io + beforeWrap, io + numSamples, line);
 
-    delayline::readBehind (line, n, firstWrite, delays, wets.data(), numSamples);
+    simd::readBehind (line, n, firstWrite, delays, wets.data(), numSamples);
     const bool allFinite = isFinite (wets.data(), numSamples);
 
     if (! allFinite)
@@ -171,7 +180,7 @@ void ModChorus::processChannelSampleBySample (Channel c, float* io, const float*
         if (++write == n)
             write = 0;
 
-        const float wet = delayline::readTap (line, n, write, delays[i]);
+        const float wet = simd::readTap (line, n, write, delays[i]);
 
         lastWet = wet;
         io[i] = x * (1.0f - mix) + wet * mix;

@@ -1,7 +1,7 @@
 #include "TanhDrive.h"
 
 #include "SampleChecks.h"
-#include "VectorMath.h"
+#include "simd/BlockMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +48,7 @@ void TanhDrive::prepare (double newSampleRate) noexcept
 double TanhDrive::logCosh (double v) noexcept
 {
     double out;
-    vecmath::logCosh (&v, &out, 1);
+    simd::logCosh (&v, &out, 1);
     return out;
 }
 
@@ -136,7 +136,7 @@ void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, do
     for (int j = 0; j < numFrames; ++j)
         args[(size_t) j] = static_cast<double> (samples[j]) * static_cast<double> (gains[(size_t) j]) + b;
 
-    vecmath::logCosh (args.data(), antiderivatives.data(), numFrames);
+    simd::logCosh (args.data(), antiderivatives.data(), numFrames);
 
     if (! isFinite (samples, numFrames))
     {

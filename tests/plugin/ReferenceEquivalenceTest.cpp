@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "support/VectorTargets.h"
 
 using vyr::test::PairedRun;
 using vyr::test::setParameter;
@@ -24,88 +25,105 @@ void sweepParameters (StringProcessor& p, juce::Random& random)
             parameter->setValueNotifyingHost (random.nextFloat());
     }
 }
-} // namespace
+
+const Config configs[] = {
+    { 48000.0, 2, { 512 } },           { 44100.0, 2, { 1, 7, 64, 480, 2048, 0, 333 } },
+    { 96000.0, 2, { 256, 1024, 13 } }, { 22050.0, 1, { 64, 100, 5 } },
+    { 48000.0, 1, { 512, 128 } },
+};
 
 // Long, varied renders through the shipped audio path and through the plain
 // reference model: notes overlapping and stolen, events anywhere in a block,
 // all parameters moving, quiet stretches in between. Every sample must agree
 // to within 1e-6 and every exact zero must stay exactly zero.
-TEST (ReferenceEquivalence, LongVariedRendersMatchTheReferenceModel)
+void expectRendersMatchTheReferenceModel (const Config& config)
 {
-    const Config configs[] = {
-        { 48000.0, 2, { 512 } },           { 44100.0, 2, { 1, 7, 64, 480, 2048, 0, 333 } },
-        { 96000.0, 2, { 256, 1024, 13 } }, { 22050.0, 1, { 64, 100, 5 } },
-        { 48000.0, 1, { 512, 128 } },
-    };
+    SCOPED_TRACE (juce::String (config.sampleRate) + " Hz, " + juce::String (config.channels) + " channel(s)");
+    PairedRun run (config.sampleRate, config.channels);
+    juce::Random random (42);
 
-    for (const auto& config : configs)
+    float worst = 0.0f;
+    long zerosChecked = 0, mismatchedZeros = 0;
+    const int totalSamples = (int) (6.0 * config.sampleRate);
+    int rendered = 0, block = 0;
+    std::vector<int> held;
+
+    while (rendered < totalSamples)
     {
-        SCOPED_TRACE (juce::String (config.sampleRate) + " Hz, " + juce::String (config.channels) + " channel(s)");
-        PairedRun run (config.sampleRate, config.channels);
-        juce::Random random (42);
+        const int n = config.blockSizes[(size_t) block++ % config.blockSizes.size()];
+        const bool quietStretch = (rendered / (int) config.sampleRate) % 3 == 2;
 
-        float worst = 0.0f;
-        long zerosChecked = 0, mismatchedZeros = 0;
-        const int totalSamples = (int) (6.0 * config.sampleRate);
-        int rendered = 0, block = 0;
-        std::vector<int> held;
+        if (random.nextFloat() < 0.2f)
+            sweepParameters (run.processor, random);
 
-        while (rendered < totalSamples)
+        // Keep the releases short enough for the quiet stretches to end in silence.
+        if (quietStretch)
+            setParameter (run.processor, "release", 0.01f + 0.2f * random.nextFloat());
+
+        if (n > 0 && ! quietStretch)
         {
-            const int n = config.blockSizes[(size_t) block++ % config.blockSizes.size()];
-            const bool quietStretch = (rendered / (int) config.sampleRate) % 3 == 2;
-
-            if (random.nextFloat() < 0.2f)
-                sweepParameters (run.processor, random);
-
-            // Keep the releases short enough for the quiet stretches to end in silence.
-            if (quietStretch)
-                setParameter (run.processor, "release", 0.01f + 0.2f * random.nextFloat());
-
-            if (n > 0 && ! quietStretch)
+            for (int e = random.nextInt (4); --e >= 0;)
             {
-                for (int e = random.nextInt (4); --e >= 0;)
+                const int position = random.nextInt (n);
+                if (! held.empty() && random.nextBool())
                 {
-                    const int position = random.nextInt (n);
-                    if (! held.empty() && random.nextBool())
-                    {
-                        const auto index = (size_t) random.nextInt ((int) held.size());
-                        run.noteOff (held[index], position);
-                        held.erase (held.begin() + (long) index);
-                    }
-                    else
-                    {
-                        const int note = 24 + random.nextInt (90);
-                        run.noteOn (note, 1 + random.nextInt (127), position);
-                        held.push_back (note);
-                    }
+                    const auto index = (size_t) random.nextInt ((int) held.size());
+                    run.noteOff (held[index], position);
+                    held.erase (held.begin() + (long) index);
+                }
+                else
+                {
+                    const int note = 24 + random.nextInt (90);
+                    run.noteOn (note, 1 + random.nextInt (127), position);
+                    held.push_back (note);
                 }
             }
-            else if (n > 0 && ! held.empty())
-            {
-                for (int note : held)
-                    run.noteOff (note, 0);
-                held.clear();
-            }
-
-            worst = std::max (worst, run.renderBlock (n));
-
-            for (int ch = 0; ch < config.channels; ++ch)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    const bool referenceZero = run.expected.getSample (ch, i) == 0.0f;
-                    const bool shippedZero = run.buffer.getSample (ch, i) == 0.0f;
-                    zerosChecked += referenceZero ? 1 : 0;
-                    mismatchedZeros += referenceZero != shippedZero ? 1 : 0;
-                }
-            }
-
-            rendered += std::max (n, 1);
+        }
+        else if (n > 0 && ! held.empty())
+        {
+            for (int note : held)
+                run.noteOff (note, 0);
+            held.clear();
         }
 
-        EXPECT_LT (worst, 1.0e-6f);
-        EXPECT_EQ (mismatchedZeros, 0);
-        EXPECT_GT (zerosChecked, (long) config.sampleRate / 2); // the quiet stretches really were silent
+        worst = std::max (worst, run.renderBlock (n));
+
+        for (int ch = 0; ch < config.channels; ++ch)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const bool referenceZero = run.expected.getSample (ch, i) == 0.0f;
+                const bool shippedZero = run.buffer.getSample (ch, i) == 0.0f;
+                zerosChecked += referenceZero ? 1 : 0;
+                mismatchedZeros += referenceZero != shippedZero ? 1 : 0;
+            }
+        }
+
+        rendered += std::max (n, 1);
     }
+
+    EXPECT_LT (worst, 1.0e-6f);
+    EXPECT_EQ (mismatchedZeros, 0);
+    EXPECT_GT (zerosChecked, (long) config.sampleRate / 2); // the quiet stretches really were silent
+}
+} // namespace
+
+TEST (ReferenceEquivalence, LongVariedRendersMatchTheReferenceModel)
+{
+    for (const auto& config : configs)
+        expectRendersMatchTheReferenceModel (config);
+}
+
+// The whole chain on every instruction set the build compiled, the one-lane
+// scalar fallback included, not only on the one this processor would pick.
+TEST (ReferenceEquivalence, EveryVectorTargetMatchesTheReferenceModel)
+{
+    const auto ran = vyr::test::forEachVectorTarget (
+        [] (auto&&)
+        {
+            for (const auto& config : configs)
+                expectRendersMatchTheReferenceModel (config);
+        });
+
+    EXPECT_FALSE (ran.empty());
 }

@@ -123,6 +123,7 @@ struct Wav
 {
     double sampleRate = 0.0;
     unsigned int bitsPerSample = 0;
+    bool isFloat = false;
     juce::AudioBuffer<float> audio;
 };
 
@@ -137,10 +138,36 @@ inline std::optional<Wav> readWav (const juce::File& file)
     Wav wav;
     wav.sampleRate = reader->sampleRate;
     wav.bitsPerSample = reader->bitsPerSample;
+    wav.isFloat = reader->usesFloatingPointData;
     wav.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&wav.audio, 0, (int) reader->lengthInSamples, 0, true, true);
     return wav;
 }
+
+// A folder of its own for a test, removed with everything in it when the
+// test ends, so a file left behind is noticed.
+class ScratchFolder
+{
+public:
+    ScratchFolder() { folder.createDirectory(); }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+
+    const juce::File& path() const noexcept { return folder; }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    juce::StringArray fileNames() const
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    }
+
+private:
+    juce::TemporaryFile unusedName;
+    const juce::File folder = unusedName.getFile();
+};
 
 // Index of the first sample that is not exactly zero on any channel, or -1.
 inline int firstSound (const juce::AudioBuffer<float>& audio)

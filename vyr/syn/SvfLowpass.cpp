@@ -1,9 +1,26 @@
 #include "SvfLowpass.h"
 
+#include "vyr/simd/VoiceUnits-inl.h"
+
 #include <cmath>
 
 namespace vyr::syn
 {
+float SvfLowpass::processSample (float x) noexcept
+{
+    namespace hn = hwy::HWY_NAMESPACE;
+    namespace units = vyr::simd::HWY_NAMESPACE;
+    const hn::CappedTag<float, 1> one;
+
+    const units::SvfCoefficients<hn::Vec<decltype (one)>> coefficients { hn::Set (one, a1), hn::Set (one, a2),
+                                                                         hn::Set (one, a3) };
+    units::SvfState<hn::Vec<decltype (one)>> state { hn::Set (one, ic1eq), hn::Set (one, ic2eq) };
+    const float lp = hn::GetLane (units::SvfLowpassStep (one, hn::Set (one, x), coefficients, state));
+    ic1eq = hn::GetLane (state.ic1);
+    ic2eq = hn::GetLane (state.ic2);
+    return lp;
+}
+
 void SvfLowpass::reset() noexcept
 {
     ic1eq = 0.0f;

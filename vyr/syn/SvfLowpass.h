@@ -15,15 +15,8 @@ public:
     void reset() noexcept;
     void setCutoff (float hz) noexcept;
 
-    float processSample (float x) noexcept
-    {
-        const float d = x - ic2eq;
-        const float bp = a1 * ic1eq + a2 * d;
-        const float lp = ic2eq + a2 * ic1eq + a3 * d;
-        ic1eq = 2.0f * bp - ic1eq;
-        ic2eq = 2.0f * lp - ic2eq;
-        return lp;
-    }
+    // One step of the filter the voice bank runs, at one lane.
+    float processSample (float x) noexcept;
 
     float getG() const noexcept { return g; }
     float getK() const noexcept { return k; }

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vyr::syn
+namespace vyr::simd
 {
 // The sounding voices of one render call laid out side by side, one lane per
 // voice, so that their oscillators, filters and gains can be stepped together
@@ -13,16 +13,16 @@ struct VoiceLanes
 
     // Three sawtooths per voice: phase and phase increment in double, as the
     // oscillators keep them.
-    alignas (32) double phase[3][maxLanes] {};
-    alignas (32) double increment[3][maxLanes] {};
+    alignas (64) double phase[3][maxLanes] {};
+    alignas (64) double increment[3][maxLanes] {};
 
     float octaveLevel = 0.0f;
 
     // Tone filter coefficients and integrator states.
-    alignas (32) float a1[maxLanes] {}, a2[maxLanes] {}, a3[maxLanes] {};
-    alignas (32) float ic1[maxLanes] {}, ic2[maxLanes] {};
+    alignas (64) float a1[maxLanes] {}, a2[maxLanes] {}, a3[maxLanes] {};
+    alignas (64) float ic1[maxLanes] {}, ic2[maxLanes] {};
 
-    alignas (32) float velocityGain[maxLanes] {};
+    alignas (64) float velocityGain[maxLanes] {};
 
     // Each lane's envelope for the call, one value per sample; lanes held at
     // full level say so, and when all of them are the envelope is skipped.
@@ -31,7 +31,7 @@ struct VoiceLanes
 
     // Scratch: each sample's per-lane output, summed voice by voice afterwards.
     static constexpr int maxSamples = 256;
-    alignas (32) float laneOutput[maxSamples][maxLanes];
+    alignas (64) float laneOutput[maxSamples][maxLanes];
 };
 
 // Adds the lanes' output to samples [0, numSamples) of `left` and, if given,
@@ -39,11 +39,4 @@ struct VoiceLanes
 // filter states where the last sample left them. numSamples is at most
 // VoiceLanes::maxSamples and the envelope length the caller provides.
 void renderVoiceLanes (VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept;
-
-// The same for any x86-64 processor, whatever this one offers; for checking
-// that the faster kernels compute exactly the same.
-void renderVoiceLanesBaseline (VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept;
-
-// The instruction set renderVoiceLanes uses here.
-const char* voiceLanesInstructionSet() noexcept;
-} // namespace vyr::syn
+} // namespace vyr::simd

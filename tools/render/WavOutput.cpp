@@ -1,0 +1,147 @@
+#include "WavOutput.h"
+
+#include <cmath>
+
+namespace rezudo
+{
+namespace
+{
+juce::String decibels (double gain)
+{
+    return gain > 0.0 ? juce::String (juce::Decibels::gainToDecibels (gain, -200.0), 1) + " dBFS" : "-inf dBFS";
+}
+} // namespace
+
+juce::String outputProblem (const juce::File& target)
+{
+    if (target.isDirectory())
+        return "cannot write \"" + target.getFullPathName() + "\": it is a folder";
+
+    if (! target.getParentDirectory().isDirectory())
+        return "cannot write \"" + target.getFullPathName() + "\": the folder does not exist";
+
+    if (! target.getParentDirectory().hasWriteAccess())
+        return "cannot write \"" + target.getFullPathName() + "\": the folder is not writable";
+
+    return {};
+}
+
+WavOutput::WavOutput (const juce::File& t, int bits) : target (t), bitDepth (bits) {}
+
+bool WavOutput::failWith (const juce::String& message)
+{
+    lastError = message;
+    return false;
+}
+
+bool WavOutput::open (double rate, int channels)
+{
+    sampleRate = rate;
+    numChannels = channels;
+    zeros.setSize (channels, 4096);
+    zeros.clear();
+
+    temporary = std::make_unique<juce::TemporaryFile> (target);
+    juce::WavAudioFormat wav;
+
+    if (auto stream = temporary->getFile().createOutputStream(); stream != nullptr && stream->openedOk())
+    {
+        writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitDepth, {}, 0));
+        if (writer != nullptr)
+            stream.release(); // the writer owns it now
+    }
+
+    if (writer == nullptr)
+        return failWith ("cannot write \"" + target.getFullPathName() + "\"");
+
+    return true;
+}
+
+bool WavOutput::write (const juce::AudioBuffer<float>& block, int numSamples)
+{
+    int lastSound = -1;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* data = block.getReadPointer (ch);
+
+        for (int s = numSamples - 1; s > lastSound; --s)
+        {
+            if (data[s] != 0.0f)
+            {
+                lastSound = s;
+                break;
+            }
+        }
+
+        for (int s = 0; s < numSamples; ++s)
+        {
+            peak = juce::jmax (peak, std::abs (data[s]));
+            sumOfSquares += (double) data[s] * data[s];
+        }
+    }
+
+    if (lastSound < 0)
+    {
+        heldSilence += numSamples;
+        return true;
+    }
+
+    if (! flushSilence (heldSilence))
+        return false;
+
+    heldSilence = numSamples - (lastSound + 1);
+    written += lastSound + 1;
+
+    if (! writer->writeFromAudioSampleBuffer (block, 0, lastSound + 1))
+        return failWith ("cannot write \"" + target.getFullPathName() + "\" (disk full?)");
+
+    return true;
+}
+
+bool WavOutput::flushSilence (juce::int64 count)
+{
+    while (count > 0)
+    {
+        const int n = (int) juce::jmin<juce::int64> (count, zeros.getNumSamples());
+
+        if (! writer->writeFromAudioSampleBuffer (zeros, 0, n))
+            return failWith ("cannot write \"" + target.getFullPathName() + "\" (disk full?)");
+
+        count -= n;
+        written += n;
+    }
+
+    heldSilence = 0;
+    return true;
+}
+
+bool WavOutput::finish (juce::int64 minimumLength)
+{
+    if (! flushSilence (juce::jmin (heldSilence, minimumLength - written)))
+        return false;
+
+    writer.reset(); // completes the header
+
+    if (! temporary->overwriteTargetFileWithTemporary())
+        return failWith ("cannot replace \"" + target.getFullPathName() + "\"");
+
+    return true;
+}
+
+double WavOutput::rmsLevel() const noexcept
+{
+    return written > 0 ? std::sqrt (sumOfSquares / ((double) written * numChannels)) : 0.0;
+}
+
+void WavOutput::printSummary (std::ostream& out) const
+{
+    out << "wrote " << target.getFullPathName() << ": " << juce::String ((double) written / sampleRate, 2) << " s at "
+        << sampleRate << " Hz, " << numChannels << " channel" << (numChannels == 1 ? "" : "s") << ", " << bitDepth
+        << " bit" << (bitDepth == 32 ? " float" : "") << "; peak " << decibels (peak) << ", RMS "
+        << decibels (rmsLevel()) << std::endl;
+
+    if (peak > 1.0f && bitDepth != 32)
+        out << "note: the output clips; lower the volume or write 32 bit float" << std::endl;
+}
+} // namespace rezudo
