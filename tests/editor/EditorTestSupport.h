@@ -131,19 +131,32 @@ inline Ink findInk (const juce::Image& image, juce::Rectangle<int> area, juce::C
     return findInk (image, area, ink, [background] (int, int) { return background; });
 }
 
-// Whether a ray from `centre` at `angle` (clockwise from 12 o'clock), between
-// the two radii, crosses a pixel within `tolerance` of `colour`. It tells what
-// a knob shows in one direction without knowing its exact proportions.
-inline bool rayMeets (const juce::Image& image, juce::Point<float> centre, float angle, float fromRadius,
-                      float toRadius, juce::Colour colour, int tolerance)
+// Where a ray from `centre` at `angle` (clockwise from 12 o'clock), between
+// the two radii, crosses pixels within `tolerance` of `colour`: the first and
+// last such radius, or an empty range if none. It tells what a knob shows in
+// one direction, and in what order outwards, without knowing its exact
+// proportions.
+inline juce::Range<float> rayCrossing (const juce::Image& image, juce::Point<float> centre, float angle,
+                                       float fromRadius, float toRadius, juce::Colour colour, int tolerance)
 {
+    float first = -1.0f, last = -1.0f;
     for (float r = fromRadius; r <= toRadius; r += 0.25f)
     {
         const auto p = polar (centre, r, angle);
         const int x = (int) std::floor (p.x), y = (int) std::floor (p.y);
         if (image.getBounds().contains (x, y) && channelDistance (image.getPixelAt (x, y), colour) <= tolerance)
-            return true;
+        {
+            if (first < 0.0f)
+                first = r;
+            last = r;
+        }
     }
-    return false;
+    return first < 0.0f ? juce::Range<float>() : juce::Range<float> (first, last + 0.25f);
+}
+
+inline bool rayMeets (const juce::Image& image, juce::Point<float> centre, float angle, float fromRadius,
+                      float toRadius, juce::Colour colour, int tolerance)
+{
+    return ! rayCrossing (image, centre, angle, fromRadius, toRadius, colour, tolerance).isEmpty();
 }
 } // namespace vyr::test

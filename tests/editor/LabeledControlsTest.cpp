@@ -157,6 +157,18 @@ TEST (LabeledKnob, PaintsTheKnobForItsValueInsideTheSliderArea)
     EXPECT_FALSE (rayMeets (image, centre, opposite, 0.0f, reach, t.accentBright, 24));
     EXPECT_TRUE (rayMeets (image, centre, opposite, 0.0f, reach, t.surface.brighter (0.1f), 2)); // the body
 
+    // Outwards from the centre: the body, then the arcs around it, which reach
+    // close to the edge of the area; the pointer stays on the body.
+    const auto body = rayCrossing (image, centre, opposite, 0.0f, reach, t.surface.brighter (0.1f), 2);
+    const auto valueArc = rayCrossing (image, centre, quarter, 0.0f, reach, t.accent, 2);
+    const auto track = rayCrossing (image, centre, threeQuarters, 0.0f, reach, t.track, 2);
+    const auto pointer = rayCrossing (image, centre, value, 0.0f, reach, t.accentBright, 2);
+    EXPECT_LT (body.getEnd(), valueArc.getStart());
+    EXPECT_LT (body.getEnd(), track.getStart());
+    EXPECT_GT (valueArc.getEnd(), 0.75f * reach);
+    EXPECT_GT (track.getEnd(), 0.75f * reach);
+    EXPECT_LT (pointer.getEnd(), body.getEnd());
+
     // Nothing of the knob is painted outside its area: only the caption and
     // the read-out share the component with it.
     const auto readOut = lnf.getSliderLayout (knob.slider).textBoxBounds + knob.slider.getPosition();

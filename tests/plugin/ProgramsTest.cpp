@@ -169,8 +169,11 @@ TEST (Programs, PresetsAreAppliedInOrderAndReportedToTheHost)
 // the previous one put it, and none moves the drive or the volume.
 TEST (Programs, PartialPresetsLeaveEarlierValuesInPlace)
 {
+    std::map<juce::String, float> defaults;
+    for (const auto& row : parameterTable)
+        defaults[row.id] = row.defaultValue;
+
     StringProcessor p;
-    const auto defaults = naturalValues (p);
     p.setCurrentProgram (1);
     p.setCurrentProgram (0);
 
