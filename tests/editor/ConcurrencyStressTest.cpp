@@ -1,5 +1,8 @@
 #include "EditorFixture.h"
 
+#include "support/BufferMatch.h"
+#include "support/ProcessorSupport.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -13,24 +16,6 @@ namespace
 // Long enough for every pair of threads to meet many times, short enough for
 // every run of the suite; the sanitizer runs use the same wall time.
 constexpr auto stressTime = std::chrono::seconds (3);
-constexpr float saneBound = 4.0f;
-
-std::vector<juce::RangedAudioParameter*> rangedParameters (StringProcessor& p)
-{
-    std::vector<juce::RangedAudioParameter*> result;
-    for (auto* parameter : p.getParameters())
-        result.push_back (dynamic_cast<juce::RangedAudioParameter*> (parameter));
-    return result;
-}
-
-bool inRange (StringProcessor& p, juce::RangedAudioParameter* parameter)
-{
-    const float value = p.apvts.getRawParameterValue (parameter->getParameterID())->load();
-    const auto range = parameter->getNormalisableRange();
-    const float normalised = parameter->getValue();
-    return std::isfinite (value) && value >= range.start && value <= range.end && normalised >= 0.0f &&
-           normalised <= 1.0f;
-}
 
 void click (juce::Component& c, juce::Point<float> where, bool down)
 {
@@ -56,8 +41,8 @@ void runStress (bool programsFromAHostThread)
     { return std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditorIfNeeded()); };
 
     processor.prepareToPlay (48000.0, 256);
-    const auto parameters = rangedParameters (processor);
-    ASSERT_EQ (parameters.size(), 8u);
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), numParameters);
 
     std::atomic<bool> stop { false };
     std::atomic<int> badBlocks { 0 }, outOfRange { 0 }, soundingBlocks { 0 }, blocks { 0 };
@@ -84,19 +69,12 @@ void runStress (bool programsFromAHostThread)
                 processor.processBlock (buffer, midi);
                 midi.clear();
 
-                const float peak = buffer.getMagnitude (0, 256);
-                bool finite = true;
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < 256; ++i)
-                        finite = finite && std::isfinite (buffer.getSample (ch, i));
-                if (! finite || peak > saneBound)
+                if (! finiteAndWithin (buffer, saneBound))
                     ++badBlocks;
-                if (peak > 0.01f)
+                if (buffer.getMagnitude (0, 256) > 0.01f)
                     ++soundingBlocks;
-
-                for (auto* p : parameters)
-                    if (! inRange (processor, p))
-                        ++outOfRange;
+                if (! parametersInRange (processor))
+                    ++outOfRange;
                 ++blocks;
             }
         });
@@ -107,7 +85,7 @@ void runStress (bool programsFromAHostThread)
             juce::Random random (2);
             while (! stop.load())
             {
-                auto* p = parameters[(size_t) random.nextInt ((int) parameters.size())];
+                auto* p = parameters[random.nextInt (parameters.size())];
                 const int pick = random.nextInt (8);
                 p->setValueNotifyingHost (pick == 0 ? -0.5f : pick == 1 ? 1.5f : random.nextFloat());
                 std::this_thread::yield();
@@ -165,7 +143,7 @@ void runStress (bool programsFromAHostThread)
             const auto key = view.keyboard->getRectangleForKey (note);
             const auto where = juce::Point<float> (key.getCentreX(), key.getY() + key.getHeight() * 0.8f);
             click (*view.keyboard, where, true);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (3);
+            pumpMessages (3);
             click (*view.keyboard, where, false);
             ++keysPlayed;
         }
@@ -176,7 +154,7 @@ void runStress (bool programsFromAHostThread)
             view.presets->setSelectedId (1 + random.nextInt (view.presets->getNumItems()), juce::sendNotificationSync);
         }
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        pumpMessages (5);
         editor.reset();
     }
 
@@ -195,11 +173,10 @@ void runStress (bool programsFromAHostThread)
     EXPECT_EQ (badBlocks.load(), 0);
     EXPECT_EQ (outOfRange.load(), 0);
     EXPECT_EQ (badRestores.load(), 0);
-    for (auto* p : parameters)
-        EXPECT_TRUE (inRange (processor, p)) << p->getParameterID();
+    EXPECT_TRUE (parametersInRange (processor));
 
     // Let the message thread deliver what the other threads left queued.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pumpMessages (50);
 
     // Settled, the state saved now restores exactly into a fresh instance and
     // saves back to the same bytes.
@@ -211,15 +188,13 @@ void runStress (bool programsFromAHostThread)
     // Tone's 0.0001 Hz grid is finer than a float resolves at its upper
     // frequencies, so a tone value may come back one float step away (see
     // StateRestoreExactness); everything else restores exactly.
-    for (auto* p : parameters)
+    const auto after = naturalValues (fresh);
+    for (const auto& [id, before] : naturalValues (processor))
     {
-        const float before = processor.apvts.getRawParameterValue (p->getParameterID())->load();
-        const float after = fresh.apvts.getRawParameterValue (p->getParameterID())->load();
-
-        if (p->getParameterID() == "tone")
-            EXPECT_NEAR (after, before, before * 1.0e-6f);
+        if (id == "tone")
+            EXPECT_NEAR (after.at (id), before, before * 1.0e-6f);
         else
-            EXPECT_EQ (after, before) << p->getParameterID();
+            EXPECT_EQ (after.at (id), before) << id;
     }
 }
 } // namespace

@@ -1,7 +1,8 @@
 #include "EditorFixture.h"
 #include "XKeys.h"
 
-#include "../support/AllocationCounter.h"
+#include "support/AllocationCounter.h"
+#include "support/BufferMatch.h"
 
 using namespace vyr::test;
 
@@ -41,7 +42,7 @@ TEST_F (EditorTest, SelectorShowsTheCurrentProgramWithoutCallingBack)
     pumpMessages (100);
 
     EXPECT_EQ (view.presets->getSelectedId(), 3);
-    EXPECT_EQ (view.presets->getText(), Presets::getFactoryPresets()[2].name);
+    EXPECT_EQ (view.presets->getText(), programTable()[2].name);
     EXPECT_EQ (processor.programCalls, 0);
     EXPECT_NEAR (normalised (processor, "volume"), 0.123f, 1e-3f);
 }
@@ -65,12 +66,11 @@ TEST_F (EditorTest, ChoosingAPresetAppliesItsProgramAndTheKnobsFollow)
 {
     auto editor = openEditor();
     EditorView view (*editor);
-    const auto& presets = Presets::getFactoryPresets();
-
     // Each choice differs from the one before, as a user's would.
     for (int index : { 1, 2, 3, 0 })
     {
-        SCOPED_TRACE (presets[(size_t) index].name);
+        const auto& program = programTable()[(size_t) index];
+        SCOPED_TRACE (program.name);
         processor.programCalls = 0;
         view.presets->setSelectedId (index + 1); // what picking from the menu does
         pumpMessages (50);
@@ -79,13 +79,10 @@ TEST_F (EditorTest, ChoosingAPresetAppliesItsProgramAndTheKnobsFollow)
         EXPECT_EQ (processor.lastProgram, index);
         EXPECT_EQ (processor.getCurrentProgram(), index);
 
-        for (const auto& [id, value] : presets[(size_t) index].values)
+        for (const auto& [id, value] : program.values)
         {
             SCOPED_TRACE (id);
-            const auto binding = std::find_if (knobBindings().begin(), knobBindings().end(),
-                                               [&id = id] (const KnobBinding& b) { return id == b.paramId; });
-            ASSERT_NE (binding, knobBindings().end());
-            auto* knob = view.knob (binding->caption);
+            auto* knob = knobFor (view, parameterRow (id));
             ASSERT_NE (knob, nullptr);
             EXPECT_NEAR (knob->slider.getValue(), snapped (processor, id, value), 1e-4 * (1.0 + std::abs (value)));
         }
@@ -97,12 +94,12 @@ TEST_F (EditorTest, EachKnobDrivesItsOwnParameterAndShowsItsText)
     auto editor = openEditor();
     EditorView view (*editor);
 
-    for (const auto& b : knobBindings())
+    for (const auto& row : parameterTable)
     {
-        SCOPED_TRACE (b.caption);
-        auto* knob = view.knob (b.caption);
+        SCOPED_TRACE (row.caption);
+        auto* knob = knobFor (view, row);
         ASSERT_NE (knob, nullptr);
-        auto* param = processor.apvts.getParameter (b.paramId);
+        auto* param = processor.apvts.getParameter (row.id);
 
         // A position no default sits on, so the change is visible.
         knob->slider.setValue (knob->slider.proportionOfLengthToValue (0.37), juce::sendNotificationSync);
@@ -121,16 +118,18 @@ TEST_F (EditorTest, DoubleClickReturnsAKnobToItsDefault)
     auto editor = openEditor();
     EditorView view (*editor);
 
-    for (const auto& b : knobBindings())
+    for (const auto& row : parameterTable)
     {
-        SCOPED_TRACE (b.caption);
-        auto* param = processor.apvts.getParameter (b.paramId);
+        SCOPED_TRACE (row.caption);
+        auto* param = processor.apvts.getParameter (row.id);
         const float defaultValue = param->getDefaultValue();
         param->setValueNotifyingHost (defaultValue < 0.5f ? 0.95f : 0.05f);
         pumpMessages (20);
         ASSERT_GT (std::abs (param->getValue() - defaultValue), 0.3f);
 
-        doubleClick (view.knob (b.caption)->slider);
+        auto* knob = knobFor (view, row);
+        ASSERT_NE (knob, nullptr);
+        doubleClick (knob->slider);
         pumpMessages (20);
         EXPECT_NEAR (param->getValue(), defaultValue, 1e-4f);
     }
@@ -266,7 +265,5 @@ TEST_F (EditorTest, OpeningAndClosingManyTimesChangesAndLeaksNothing)
     const auto a = render (processor);
     const auto b = render (untouched);
     ASSERT_GT (a.getMagnitude (0, a.getNumSamples()), 0.01f);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int s = 0; s < a.getNumSamples(); ++s)
-            ASSERT_EQ (a.getSample (ch, s), b.getSample (ch, s)) << ch << ", " << s;
+    EXPECT_TRUE (samplesMatch (a, b));
 }

@@ -4,7 +4,7 @@
 
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
-#include "plugin/Presets.h"
+#include "support/PluginTables.h"
 #include "vyr/ui/LabeledKnob.h"
 #include "vyr/ui/MeterComponent.h"
 
@@ -66,20 +66,11 @@ struct EditorView
     juce::MidiKeyboardComponent* keyboard = nullptr;
 };
 
-// The knob captions of the panel and the parameter each one must control.
-struct KnobBinding
+// The knob of the panel that controls a parameter, found by its caption in
+// the test's own table.
+inline vyr::ui::LabeledKnob* knobFor (const EditorView& view, const ParameterRow& row)
 {
-    const char* caption;
-    const char* paramId;
-};
-
-inline const std::vector<KnobBinding>& knobBindings()
-{
-    static const std::vector<KnobBinding> table = {
-        { "OCTAVE", "octave" }, { "ENSEMBLE", "ensemble" }, { "RATE", "rate" },   { "TONE", "tone" },
-        { "ATK", "attack" },    { "REL", "release" },       { "DRIVE", "drive" }, { "VOLUME", "volume" },
-    };
-    return table;
+    return view.knob (row.caption);
 }
 
 class EditorTest : public ::testing::Test

@@ -23,7 +23,7 @@ TEST_F (EditorTest, ChildrenInOrderAndPlacedOnTheGrid)
 
     // Eight knobs, then the selector, the meter and the keyboard.
     ASSERT_EQ (editor->getNumChildComponents(), 11);
-    ASSERT_EQ (view.knobs.size(), 8u);
+    ASSERT_EQ (view.knobs.size(), (size_t) numParameters);
     ASSERT_NE (view.presets, nullptr);
     ASSERT_NE (view.meter, nullptr);
     ASSERT_NE (view.keyboard, nullptr);
@@ -31,39 +31,39 @@ TEST_F (EditorTest, ChildrenInOrderAndPlacedOnTheGrid)
     EXPECT_EQ (editor->getIndexOfChildComponent (view.meter), 9);
     EXPECT_EQ (editor->getIndexOfChildComponent (view.keyboard), 10);
 
-    // Seven 86-pixel columns fit the 684-pixel grid, so VOLUME starts a
-    // second row on its own.
+    // Seven 86-pixel columns fit the 684-pixel grid, so the eighth knob starts
+    // a second row on its own. Knobs come in the host's parameter order.
+    const juce::Rectangle<int> knobBounds[] = {
+        { 18, 80, 86, 90 },  { 104, 80, 86, 90 }, { 190, 80, 86, 90 }, { 276, 80, 86, 90 },
+        { 362, 80, 86, 90 }, { 448, 80, 86, 90 }, { 534, 80, 86, 90 }, { 18, 170, 86, 90 },
+    };
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        SCOPED_TRACE (parameterTable[i].caption);
+        EXPECT_EQ (view.knobs[(size_t) i]->caption.getText(), parameterTable[i].caption);
+        EXPECT_EQ (view.knobs[(size_t) i]->getBounds(), knobBounds[i]);
+        EXPECT_TRUE (view.knobs[(size_t) i]->isVisible());
+    }
+
     struct Case
     {
         juce::Component* child;
-        const char* caption;
+        const char* what;
         juce::Rectangle<int> bounds;
     };
 
-    const Case cases[] = {
-        { view.knobs[0], "OCTAVE", { 18, 80, 86, 90 } },
-        { view.knobs[1], "ENSEMBLE", { 104, 80, 86, 90 } },
-        { view.knobs[2], "RATE", { 190, 80, 86, 90 } },
-        { view.knobs[3], "TONE", { 276, 80, 86, 90 } },
-        { view.knobs[4], "ATK", { 362, 80, 86, 90 } },
-        { view.knobs[5], "REL", { 448, 80, 86, 90 } },
-        { view.knobs[6], "DRIVE", { 534, 80, 86, 90 } },
-        { view.knobs[7], "VOLUME", { 18, 170, 86, 90 } },
+    const Case others[] = {
         { view.presets, "preset selector", { 546, 32, 152, 28 } },
         { view.meter, "meter", { 486, 24, 52, 44 } },
         { view.keyboard, "keyboard", { 18, 314, 684, 62 } },
     };
 
-    for (const auto& c : cases)
+    for (const auto& c : others)
     {
-        SCOPED_TRACE (c.caption);
+        SCOPED_TRACE (c.what);
         EXPECT_EQ (c.child->getBounds(), c.bounds);
         EXPECT_TRUE (c.child->isVisible());
-
-        if (auto* knob = dynamic_cast<vyr::ui::LabeledKnob*> (c.child))
-        {
-            EXPECT_EQ (knob->caption.getText(), c.caption);
-        }
     }
 
     // The title strip of the header holds no child.
@@ -112,12 +112,11 @@ TEST_F (EditorTest, KeyboardPresetsAndLookAndFeelAsTheUserMeetsThem)
     EXPECT_EQ (view.keyboard->getRangeStart(), 0);
     EXPECT_EQ (view.keyboard->getRangeEnd(), 127);
 
-    const auto& presets = Presets::getFactoryPresets();
-    ASSERT_EQ (view.presets->getNumItems(), (int) presets.size());
+    ASSERT_EQ (view.presets->getNumItems(), numPrograms());
     for (int i = 0; i < view.presets->getNumItems(); ++i)
     {
         EXPECT_EQ (view.presets->getItemId (i), i + 1);
-        EXPECT_EQ (view.presets->getItemText (i), presets[(size_t) i].name);
+        EXPECT_EQ (view.presets->getItemText (i), programTable()[(size_t) i].name);
     }
 
     // Everything inherits the editor's own look-and-feel.
@@ -189,35 +188,11 @@ juce::Rectangle<int> lnfTextBox (vyr::ui::LabeledKnob& knob)
     return knob.slider.getLookAndFeel().getSliderLayout (knob.slider).textBoxBounds + knob.slider.getPosition();
 }
 
-// Counts pixels of a text rectangle that stand out from the background and
-// returns the one closest to `ink`.
-struct Ink
-{
-    int count = 0;
-    juce::Colour closest;
-    int distance = 1000;
-};
-
+// The ink of a text drawn over the editor's background.
 Ink findInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour ink)
 {
-    Ink result;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto p = image.getPixelAt (x, y);
-            if (channelDistance (p, expectedBackground ((float) x + 0.5f, (float) y + 0.5f)) < 24)
-                continue;
-
-            ++result.count;
-            if (channelDistance (p, ink) < result.distance)
-            {
-                result.distance = channelDistance (p, ink);
-                result.closest = p;
-            }
-        }
-    }
-    return result;
+    return vyr::test::findInk (image, area, ink,
+                               [] (int x, int y) { return expectedBackground ((float) x + 0.5f, (float) y + 0.5f); });
 }
 } // namespace
 
@@ -265,20 +240,21 @@ TEST_F (EditorTest, KnobAndMeterShowTheProcessorsValues)
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 
-    // VOLUME at mid-range: the pointer stands straight up from the knob centre.
-    auto* knob = view.knob ("VOLUME");
+    // Volume at mid-travel: the pointer stands straight up from the knob's
+    // centre, and nothing of it shows below.
+    auto* knob = knobFor (view, parameterRow ("volume"));
     ASSERT_NE (knob, nullptr);
     const auto area =
         knob->slider.getLookAndFeel()
             .getSliderLayout (knob->slider)
             .sliderBounds.translated (knob->getX() + knob->slider.getX(), knob->getY() + knob->slider.getY())
-            .toFloat()
-            .reduced (6.0f);
-    const float radius = juce::jmin (area.getWidth(), area.getHeight()) / 2.0f;
-    const float knobR = radius * (1.0f - 1.7f * 0.16f);
+            .toFloat();
     const auto centre = area.getCentre();
-    EXPECT_TRUE (pixelNear (image, centre.translated (0.0f, -0.64f * knobR), t.accentBright, 2));
-    EXPECT_TRUE (pixelNear (image, centre.translated (0.0f, 0.64f * knobR), t.surface.brighter (0.1f), 2));
+    const float reach = 0.5f * juce::jmin (area.getWidth(), area.getHeight());
+    constexpr float pi = juce::MathConstants<float>::pi;
+    EXPECT_TRUE (rayMeets (image, centre, 0.0f, 0.0f, reach, t.accentBright, 2));
+    EXPECT_FALSE (rayMeets (image, centre, pi, 0.0f, reach, t.accentBright, 24));
+    EXPECT_TRUE (rayMeets (image, centre, pi, 0.0f, reach, t.surface.brighter (0.1f), 2)); // the knob's body
 
     // Meter (486, 24, 52, 44): bar area (488, 26, 48, 25); 0.5 is -6 dB, a
     // 0.9 bar in amber, with the trough above it.

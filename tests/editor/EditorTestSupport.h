@@ -1,21 +1,19 @@
 #pragma once
 
+#include "support/WindowSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
-// Small helpers shared by the editor tests: pumping the message loop, reading
-// pixels and placing points the way the knob drawing does.
+// Small helpers shared by the editor tests: reading pixels, placing points
+// the way the knob drawing does, and judging what a user sees.
 namespace vyr::test
 {
-inline void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 inline int channelDistance (juce::Colour a, juce::Colour b)
 {
     return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
@@ -61,5 +59,104 @@ inline juce::Image paintComponent (juce::Component& c, juce::Colour fill)
     juce::Graphics g (image);
     c.paintEntireComponent (g, true);
     return image;
+}
+// How far apart two colours look to a reader: the contrast ratio of their
+// relative luminances (1 for the same colour, 21 for black on white). Body
+// text wants 4.5 or more; 3 is the usual floor for large text and shapes.
+inline double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 v)
+        {
+            const double x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+    const double la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+// The colour covering most of `area`: a widget's fill, whatever is drawn on it.
+inline juce::Colour dominantColour (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+
+    auto best = counts.begin();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it->second > best->second)
+            best = it;
+    return best == counts.end() ? juce::Colour() : juce::Colour (best->first);
+}
+
+// The pixels of an area that stand out (by more than 24 in some channel) from
+// what lies beneath them, and among them the one closest to `ink`: text or a
+// stroke drawn in `ink` gives at least one fully covered pixel close to it.
+struct Ink
+{
+    int count = 0;
+    juce::Colour closest;
+    int distance = 1000;
+};
+
+template <typename BackgroundAt>
+Ink findInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour ink, BackgroundAt backgroundAt)
+{
+    Ink result;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (channelDistance (p, backgroundAt (x, y)) < 24)
+                continue;
+
+            ++result.count;
+            if (channelDistance (p, ink) < result.distance)
+            {
+                result.distance = channelDistance (p, ink);
+                result.closest = p;
+            }
+        }
+    }
+    return result;
+}
+
+inline Ink findInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour ink, juce::Colour background)
+{
+    return findInk (image, area, ink, [background] (int, int) { return background; });
+}
+
+// Where a ray from `centre` at `angle` (clockwise from 12 o'clock), between
+// the two radii, crosses pixels within `tolerance` of `colour`: the first and
+// last such radius, or an empty range if none. It tells what a knob shows in
+// one direction, and in what order outwards, without knowing its exact
+// proportions.
+inline juce::Range<float> rayCrossing (const juce::Image& image, juce::Point<float> centre, float angle,
+                                       float fromRadius, float toRadius, juce::Colour colour, int tolerance)
+{
+    float first = -1.0f, last = -1.0f;
+    for (float r = fromRadius; r <= toRadius; r += 0.25f)
+    {
+        const auto p = polar (centre, r, angle);
+        const int x = (int) std::floor (p.x), y = (int) std::floor (p.y);
+        if (image.getBounds().contains (x, y) && channelDistance (image.getPixelAt (x, y), colour) <= tolerance)
+        {
+            if (first < 0.0f)
+                first = r;
+            last = r;
+        }
+    }
+    return first < 0.0f ? juce::Range<float>() : juce::Range<float> (first, last + 0.25f);
+}
+
+inline bool rayMeets (const juce::Image& image, juce::Point<float> centre, float angle, float fromRadius,
+                      float toRadius, juce::Colour colour, int tolerance)
+{
+    return ! rayCrossing (image, centre, angle, fromRadius, toRadius, colour, tolerance).isEmpty();
 }
 } // namespace vyr::test

@@ -135,25 +135,50 @@ TEST (LabeledKnob, PaintsTheKnobForItsValueInsideTheSliderArea)
 
     const auto image = paintComponent (knob, t.background);
 
-    // Same arithmetic as the drawing, on the area the framework gives it.
-    const auto area = lnf.getSliderLayout (knob.slider)
-                          .sliderBounds.translated (knob.slider.getX(), knob.slider.getY())
-                          .toFloat()
-                          .reduced (6.0f);
-    const float radius = juce::jmin (area.getWidth(), area.getHeight()) / 2.0f;
-    const float lineW = radius * 0.16f;
-    const float arcRadius = radius - lineW / 2.0f;
-    const float knobR = radius - 1.7f * lineW;
+    // The knob is centred in the slider's own area, above the read-out, and
+    // shows its value by direction: rays from the centre meet the amber value
+    // arc before the value, the dark track after it, and the pointer along it.
+    const auto area =
+        lnf.getSliderLayout (knob.slider).sliderBounds.translated (knob.slider.getX(), knob.slider.getY()).toFloat();
     const auto centre = area.getCentre();
+    const float reach = 0.5f * juce::jmin (area.getWidth(), area.getHeight());
     const float span = rotary.endAngleRadians - rotary.startAngleRadians;
-    const float toAngle = rotary.startAngleRadians + 0.5f * span;
+    const float quarter = rotary.startAngleRadians + 0.25f * span;
+    const float threeQuarters = rotary.startAngleRadians + 0.75f * span;
+    const float value = rotary.startAngleRadians + 0.5f * span;
+    const float opposite = value + juce::MathConstants<float>::pi;
+    ASSERT_GT (reach, 15.0f);
 
-    ASSERT_GT (radius, 15.0f);
-    EXPECT_TRUE (pixelNear (image, polar (centre, arcRadius, rotary.startAngleRadians + 0.25f * span), t.accent, 2));
-    EXPECT_TRUE (pixelNear (image, polar (centre, arcRadius, rotary.startAngleRadians + 0.75f * span), t.track, 2));
-    EXPECT_TRUE (pixelNear (image, polar (centre, 0.64f * knobR, toAngle), t.accentBright, 2));
-    EXPECT_TRUE (pixelNear (image, polar (centre, 0.64f * knobR, toAngle + juce::MathConstants<float>::pi),
-                            t.surface.brighter (0.1f), 2));
+    EXPECT_TRUE (rayMeets (image, centre, quarter, 0.0f, reach, t.accent, 2));
+    EXPECT_FALSE (rayMeets (image, centre, quarter, 0.0f, reach, t.track, 2));
+    EXPECT_TRUE (rayMeets (image, centre, threeQuarters, 0.0f, reach, t.track, 2));
+    EXPECT_FALSE (rayMeets (image, centre, threeQuarters, 0.0f, reach, t.accent, 24));
+    EXPECT_TRUE (rayMeets (image, centre, value, 0.0f, reach, t.accentBright, 2));
+    EXPECT_FALSE (rayMeets (image, centre, opposite, 0.0f, reach, t.accentBright, 24));
+    EXPECT_TRUE (rayMeets (image, centre, opposite, 0.0f, reach, t.surface.brighter (0.1f), 2)); // the body
+
+    // Outwards from the centre: the body, then the arcs around it, which reach
+    // close to the edge of the area; the pointer stays on the body.
+    const auto body = rayCrossing (image, centre, opposite, 0.0f, reach, t.surface.brighter (0.1f), 2);
+    const auto valueArc = rayCrossing (image, centre, quarter, 0.0f, reach, t.accent, 2);
+    const auto track = rayCrossing (image, centre, threeQuarters, 0.0f, reach, t.track, 2);
+    const auto pointer = rayCrossing (image, centre, value, 0.0f, reach, t.accentBright, 2);
+    EXPECT_LT (body.getEnd(), valueArc.getStart());
+    EXPECT_LT (body.getEnd(), track.getStart());
+    EXPECT_GT (valueArc.getEnd(), 0.75f * reach);
+    EXPECT_GT (track.getEnd(), 0.75f * reach);
+    EXPECT_LT (pointer.getEnd(), body.getEnd());
+
+    // Nothing of the knob is painted outside its area: only the caption and
+    // the read-out share the component with it.
+    const auto readOut = lnf.getSliderLayout (knob.slider).textBoxBounds + knob.slider.getPosition();
+    juce::RectangleList<int> painted (area.getSmallestIntegerContainer());
+    painted.add (readOut);
+    painted.add (knob.caption.getBounds());
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (! painted.containsPoint ({ x, y }))
+                ASSERT_TRUE (colourNear (image.getPixelAt (x, y), t.background, 0)) << x << ", " << y;
 
     knob.setLookAndFeel (nullptr);
 }

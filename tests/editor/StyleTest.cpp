@@ -15,6 +15,47 @@ constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float startAngle = 1.2f * pi;
 constexpr float endAngle = 2.8f * pi;
 
+// The theme colour a pixel looks most like, by name: what a user would call
+// it, whatever shading the framework adds.
+juce::String nearestThemeColour (juce::Colour c)
+{
+    const auto& t = mutableTheme();
+    const std::pair<const char*, juce::Colour> palette[] = {
+        { "background", t.background },
+        { "panel", t.panel },
+        { "surface", t.surface },
+        { "track", t.track },
+        { "outline", t.outline },
+        { "accent", t.accent },
+        { "accentBright", t.accentBright },
+        { "accentDeep", t.accentDeep },
+        { "ember", t.ember },
+        { "glow", t.glow },
+        { "glowBright", t.glowBright },
+        { "textBright", t.textBright },
+        { "textDim", t.textDim },
+        { "textMuted", t.textMuted },
+        { "danger", t.danger },
+        { "green", t.green },
+    };
+
+    const auto* best = &palette[0];
+    for (const auto& entry : palette)
+        if (channelDistance (c, entry.second) < channelDistance (c, best->second))
+            best = &entry;
+    return best->first;
+}
+
+// How much of `ink` a pixel holds when `ink` was drawn translucently over
+// `under`: 0 for none, 1 for all of it, or -1 when the pixel is no such mix
+// (another colour altogether, such as a darker shade of the ink).
+float coverageOf (juce::Colour pixel, juce::Colour under, juce::Colour ink)
+{
+    const float alpha = (float) (pixel.getRed() - under.getRed()) / (float) (ink.getRed() - under.getRed());
+    const auto mix = under.interpolatedWith (ink, alpha);
+    return channelDistance (pixel, mix) <= 3 ? alpha : -1.0f;
+}
+
 // Restores the process-wide theme when a test has changed it.
 struct ThemeRestorer
 {
@@ -23,24 +64,71 @@ struct ThemeRestorer
 };
 } // namespace
 
+// The obsidian colours and sizes that something on screen is drawn with, as
+// the design fixes them: the one place the tests hold colour values. Every
+// other test compares what is drawn with the theme's fields, so a wrong value
+// here and a wrong use there are told apart.
+TEST (Theme, ObsidianHoldsTheDesignedPaletteAndSizes)
+{
+    const auto o = vyr::ui::obsidianTheme();
+
+    struct ColourCase
+    {
+        const char* field;
+        juce::Colour actual;
+        juce::uint32 argb;
+    };
+
+    const ColourCase colours[] = {
+        { "background", o.background, 0xff0c0c0e },
+        { "panel", o.panel, 0xff141417 },
+        { "surface", o.surface, 0xff1a1a1e },
+        { "track", o.track, 0xff26262b },
+        { "outline", o.outline, 0xff34343b },
+        { "accent", o.accent, 0xffe8b24c },
+        { "accentBright", o.accentBright, 0xfff3d38a },
+        { "accentDeep", o.accentDeep, 0xffc9922f },
+        { "glow", o.glow, 0xff37b9a8 },
+        { "textBright", o.textBright, 0xffeceae6 },
+        { "textDim", o.textDim, 0xffa6988a },
+        { "textMuted", o.textMuted, 0xff6f6357 },
+        { "danger", o.danger, 0xffff5c4d },
+    };
+
+    for (const auto& c : colours)
+    {
+        SCOPED_TRACE (c.field);
+        EXPECT_EQ (c.actual.getARGB(), c.argb);
+    }
+
+    struct SizeCase
+    {
+        const char* field;
+        float actual, expected;
+    };
+
+    const SizeCase sizes[] = {
+        { "knobArcRatio", o.knobArcRatio, 0.16f },
+        { "titleSize", o.titleSize, 22.0f },
+        { "captionSize", o.captionSize, 12.0f },
+        { "smallSize", o.smallSize, 10.0f },
+    };
+
+    for (const auto& c : sizes)
+    {
+        SCOPED_TRACE (c.field);
+        EXPECT_FLOAT_EQ (c.actual, c.expected);
+    }
+}
+
 TEST (Theme, ProcessWideRecordStartsAsObsidianAndIsShared)
 {
     auto& first = mutableTheme();
     EXPECT_EQ (&first, &mutableTheme());
 
-    const auto o = vyr::ui::obsidianTheme();
-    EXPECT_EQ (o.background.getARGB(), 0xff0c0c0eu);
-    EXPECT_EQ (o.surface.getARGB(), 0xff1a1a1eu);
-    EXPECT_EQ (o.accent.getARGB(), 0xffe8b24cu);
-    EXPECT_EQ (o.glow.getARGB(), 0xff37b9a8u);
-    EXPECT_EQ (o.danger.getARGB(), 0xffff5c4du);
-    EXPECT_FLOAT_EQ (o.knobArcRatio, 0.16f);
-    EXPECT_FLOAT_EQ (o.titleSize, 22.0f);
-    EXPECT_FLOAT_EQ (o.captionSize, 12.0f);
-    EXPECT_FLOAT_EQ (o.smallSize, 10.0f);
-
     // Nothing in the product writes the record, so it still equals obsidian
     // field by field (the record is plain data without padding).
+    const auto o = vyr::ui::obsidianTheme();
     static_assert (sizeof (vyr::ui::Theme) == 16 * sizeof (juce::Colour) + 8 * sizeof (float));
     EXPECT_EQ (std::memcmp (&first, &o, sizeof (o)), 0);
 }
@@ -71,38 +159,138 @@ TEST (Theme, FontFactoriesGiveTheDefaultFacesAtPixelHeights)
     }
 }
 
-TEST (LookAndFeel, ColourTableTakesTheObsidianColours)
+// What the standard widgets look like under the look-and-feel: each is
+// painted and its fill, frame and text are read back from the pixels. Texts
+// must also be readable on their fills.
+TEST (LookAndFeel, ComboBoxIsADarkBoxWithAnAmberArrowAndBrightText)
 {
     vyr::ui::VyrLookAndFeel lnf;
+    const auto& t = mutableTheme();
+    juce::ComboBox box;
+    box.setLookAndFeel (&lnf);
+    box.setSize (152, 28);
+    box.addItem ("Dark Strings", 1);
+    box.setSelectedId (1, juce::dontSendNotification);
+
+    const auto image = paintComponent (box, juce::Colours::magenta);
+    const auto fill = dominantColour (image, image.getBounds());
+    EXPECT_TRUE (colourNear (fill, t.background, 0));
+
+    // A one-pixel frame down the left edge.
+    EXPECT_TRUE (colourNear (image.getPixelAt (0, 14), t.outline, 2));
+    EXPECT_TRUE (colourNear (image.getPixelAt (1, 14), t.background, 2));
+
+    // The arrow sits at the right and is amber, drawn a touch translucent.
+    const auto arrow = findInk (image, { 122, 0, 30, 28 }, t.accent, fill);
+    EXPECT_GT (arrow.count, 5);
+    EXPECT_GE (coverageOf (arrow.closest, fill, t.accent), 0.85f) << arrow.closest.toDisplayString (true);
+
+    const auto text = findInk (image, { 2, 2, 110, 24 }, t.textBright, fill);
+    EXPECT_GT (text.count, 20);
+    EXPECT_LE (text.distance, 24) << text.closest.toDisplayString (true);
+    EXPECT_GE (contrastRatio (text.closest, fill), 4.5);
+
+    box.setLookAndFeel (nullptr);
+}
+
+TEST (LookAndFeel, ButtonsAreDarkWhenOffAndAmberWhenOnWithReadableText)
+{
+    vyr::ui::VyrLookAndFeel lnf;
+    const auto& t = mutableTheme();
 
     struct Case
     {
-        int id;
-        juce::uint32 argb;
+        bool on;
+        const char* fillName;
+        juce::Colour fill, text;
     };
 
-    const Case cases[] = {
-        { juce::ResizableWindow::backgroundColourId, 0xff0c0c0e },
-        { juce::Slider::textBoxTextColourId, 0xffeceae6 },
-        { juce::Slider::textBoxOutlineColourId, 0x00000000 },
-        { juce::Label::textColourId, 0xffeceae6 },
-        { juce::ComboBox::backgroundColourId, 0xff0c0c0e },
-        { juce::ComboBox::textColourId, 0xffeceae6 },
-        { juce::ComboBox::outlineColourId, 0xff34343b },
-        { juce::ComboBox::arrowColourId, 0xffe8b24c },
-        { juce::PopupMenu::backgroundColourId, 0xff141417 },
-        { juce::PopupMenu::highlightedBackgroundColourId, 0x40e8b24c },
-        { juce::TextButton::buttonColourId, 0xff141417 },
-        { juce::TextButton::buttonOnColourId, 0xffe8b24c },
-        { juce::TextButton::textColourOffId, 0xffa6988a },
-        { juce::TextButton::textColourOnId, 0xff0c0c0e },
-    };
+    const Case cases[] = { { false, "panel", t.panel, t.textDim }, { true, "accent", t.accent, t.background } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String::toHexString (c.id));
-        EXPECT_EQ (lnf.findColour (c.id).getARGB(), c.argb);
+        SCOPED_TRACE (c.on ? "on" : "off");
+        juce::TextButton button ("HOLD");
+        button.setLookAndFeel (&lnf);
+        button.setSize (96, 32);
+        button.setToggleState (c.on, juce::dontSendNotification);
+
+        const auto image = paintComponent (button, t.background);
+        // The framework draws button fills slightly desaturated.
+        const auto fill = dominantColour (image, image.getBounds());
+        EXPECT_EQ (nearestThemeColour (fill), juce::String (c.fillName)) << fill.toDisplayString (true);
+        EXPECT_TRUE (colourNear (fill, c.fill, 24));
+
+        const auto text = findInk (image, image.getBounds().reduced (8), c.text, fill);
+        EXPECT_GT (text.count, 20);
+        EXPECT_LE (text.distance, 24) << text.closest.toDisplayString (true);
+        EXPECT_GE (contrastRatio (text.closest, fill), 4.5);
+
+        button.setLookAndFeel (nullptr);
     }
+}
+
+TEST (LookAndFeel, LabelsAndValueReadOutsAreBrightTextWithoutAFrame)
+{
+    vyr::ui::VyrLookAndFeel lnf;
+    const auto& t = mutableTheme();
+
+    juce::Label label ({}, "6.00 kHz");
+    label.setLookAndFeel (&lnf);
+    label.setSize (100, 24);
+    const auto labelImage = paintComponent (label, t.background);
+    const auto labelText = findInk (labelImage, labelImage.getBounds(), t.textBright, t.background);
+    EXPECT_GT (labelText.count, 20);
+    EXPECT_LE (labelText.distance, 24) << labelText.closest.toDisplayString (true);
+    EXPECT_GE (contrastRatio (labelText.closest, t.background), 4.5);
+    label.setLookAndFeel (nullptr);
+
+    juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+    knob.setLookAndFeel (&lnf);
+    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 72, 16);
+    knob.setRange (0.0, 100.0);
+    knob.setValue (42.0);
+    knob.setSize (86, 74);
+    const auto knobImage = paintComponent (knob, t.background);
+    const auto box = lnf.getSliderLayout (knob).textBoxBounds;
+    ASSERT_FALSE (box.isEmpty());
+
+    // No frame: the read-out's edges show the background.
+    for (auto p :
+         { juce::Point<int> (box.getCentreX(), box.getY()), juce::Point<int> (box.getCentreX(), box.getBottom() - 1),
+           juce::Point<int> (box.getX(), box.getCentreY()), juce::Point<int> (box.getRight() - 1, box.getCentreY()) })
+        EXPECT_TRUE (colourNear (knobImage.getPixelAt (p.x, p.y), t.background, 0)) << p.toString();
+
+    const auto value = findInk (knobImage, box, t.textBright, t.background);
+    EXPECT_GT (value.count, 10);
+    EXPECT_LE (value.distance, 24) << value.closest.toDisplayString (true);
+    knob.setLookAndFeel (nullptr);
+}
+
+TEST (LookAndFeel, MenusAndWindowsTakeThePanelAndBackgroundColours)
+{
+    vyr::ui::VyrLookAndFeel lnf;
+    const auto& t = mutableTheme();
+
+    auto menu = blankImage (200, 48, juce::Colours::magenta);
+    {
+        juce::Graphics g (menu);
+        lnf.drawPopupMenuBackground (g, 200, 48);
+        lnf.drawPopupMenuItem (g, { 0, 24, 200, 24 }, false, true, true, false, false, "Fast Swirl", {}, nullptr,
+                               nullptr);
+    }
+
+    EXPECT_TRUE (colourNear (dominantColour (menu, { 0, 0, 200, 24 }), t.panel, 0));
+    // The highlighted item is washed with a quarter of the accent.
+    EXPECT_TRUE (colourNear (dominantColour (menu, { 0, 24, 200, 24 }),
+                             t.panel.overlaidWith (t.accent.withAlpha ((juce::uint8) 0x40)), 1));
+
+    juce::ResizableWindow window ("window", false);
+    window.setLookAndFeel (&lnf);
+    window.setSize (120, 80);
+    const auto windowImage = paintComponent (window, juce::Colours::magenta);
+    EXPECT_TRUE (colourNear (dominantColour (windowImage, windowImage.getBounds()), t.background, 0));
+    window.setLookAndFeel (nullptr);
 }
 
 TEST (LookAndFeel, ColourTableIsCopiedOnceButKnobsReadTheThemeEveryTime)
@@ -111,10 +299,11 @@ TEST (LookAndFeel, ColourTableIsCopiedOnceButKnobsReadTheThemeEveryTime)
     vyr::ui::VyrLookAndFeel lnf;
     juce::Slider slider;
 
+    const auto original = mutableTheme().accent;
     const auto newAccent = juce::Colour (0xff2080ff);
     mutableTheme().accent = newAccent;
 
-    EXPECT_EQ (lnf.findColour (juce::ComboBox::arrowColourId).getARGB(), 0xffe8b24cu);
+    EXPECT_EQ (lnf.findColour (juce::ComboBox::arrowColourId), original);
 
     auto image = blankImage (100, 100, mutableTheme().background);
     juce::Graphics g (image);
@@ -152,8 +341,12 @@ TEST_P (KnobDrawing, TrackArcBodyAndPointerSitWhereTheValuePutsThem)
     const auto& t = mutableTheme();
     const float toAngle = startAngle + pos * (endAngle - startAngle);
 
+    // The body is drawn a tenth brighter than the surface, so that it shows
+    // on the background; the pointer and the value arc stand out clearly.
     const auto body = t.surface.brighter (0.1f);
-    ASSERT_EQ (body.getARGB(), 0xff2e2e32u);
+    EXPECT_GT (contrastRatio (body, t.background), 1.2);
+    EXPECT_GE (contrastRatio (t.accentBright, body), 4.5);
+    EXPECT_GE (contrastRatio (t.accent, t.track), 4.5);
 
     // Pointer: along the value angle, mid-way between its two ends; the
     // opposite direction shows plain body.

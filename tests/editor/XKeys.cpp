@@ -24,7 +24,6 @@ struct XLib
         keysymToKeycode = reinterpret_cast<decltype (keysymToKeycode)> (dlsym (handle, "XKeysymToKeycode"));
         sendEvent = reinterpret_cast<decltype (sendEvent)> (dlsym (handle, "XSendEvent"));
         flush = reinterpret_cast<decltype (flush)> (dlsym (handle, "XFlush"));
-        setErrorHandler = reinterpret_cast<decltype (setErrorHandler)> (dlsym (handle, "XSetErrorHandler"));
     }
 
     bool ok() const
@@ -39,7 +38,6 @@ struct XLib
     KeyCode (*keysymToKeycode) (Display*, KeySym) = nullptr;
     Status (*sendEvent) (Display*, Window, Bool, long, XEvent*) = nullptr;
     int (*flush) (Display*) = nullptr;
-    XErrorHandler (*setErrorHandler) (XErrorHandler) = nullptr;
 };
 
 XLib& xlib()
@@ -79,11 +77,5 @@ bool sendXKeyEvent (void* nativeWindow, unsigned long keysym, bool press)
     x.flush (display);
     x.closeDisplay (display);
     return sent;
-}
-
-void ignoreXErrors()
-{
-    if (auto* set = xlib().setErrorHandler)
-        set ([] (Display*, XErrorEvent*) { return 0; });
 }
 } // namespace vyr::test

@@ -7,11 +7,4 @@
 namespace vyr::test
 {
 bool sendXKeyEvent (void* nativeWindow, unsigned long keysym, bool press);
-
-// The framework installs its forgiving X error handler only in stand-alone
-// apps; inside a plug-in the host provides one. Without a window manager some
-// of the framework's window-property requests name atoms that do not exist,
-// which Xlib's default handler would turn into an exit, so a test that puts a
-// window on screen plays the host and installs a handler that ignores them.
-void ignoreXErrors();
 } // namespace vyr::test

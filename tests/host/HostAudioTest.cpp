@@ -1,8 +1,11 @@
 #include "HostedPlugin.h"
 
+#include "support/BufferMatch.h"
+#include "support/PluginTables.h"
+
 #include <cmath>
 
-using vyr::test::loadBuiltPlugin;
+using namespace vyr::test;
 
 namespace
 {
@@ -53,14 +56,6 @@ double amplitudeAt (const std::vector<float>& x, size_t start, size_t n, double 
     return 4.0 * std::sqrt (re * re + im * im) / (double) n;
 }
 
-double rms (const std::vector<float>& x, size_t start, size_t n)
-{
-    double sum = 0.0;
-    for (size_t i = start; i < start + n; ++i)
-        sum += (double) x[i] * x[i];
-    return std::sqrt (sum / (double) n);
-}
-
 void expectFundamentalAt440 (const std::vector<float>& x)
 {
     // Four seconds from after the attack: 0.25 Hz resolution separates the
@@ -77,26 +72,34 @@ void expectFundamentalAt440 (const std::vector<float>& x)
 }
 } // namespace
 
+// Stereo, and mono as a host may ask for it: the note sounds at its pitch
+// and, once released, ends in exact silence.
 TEST (HostAudio, NoteSixtyNineSoundsAt440HzAndEndsInExactSilence)
 {
-    auto plugin = loadBuiltPlugin (sampleRate, blockSize);
-    ASSERT_NE (plugin, nullptr);
+    for (const int channels : { 2, 1 })
+    {
+        SCOPED_TRACE (juce::String (channels) + " channel(s)");
+        auto plugin = loadBuiltPlugin (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
 
-    // The ensemble's sweep bends the pitch by several hertz either way; at
-    // its slowest and shallowest the note's own spectrum shows through.
-    plugin->getParameters()[1]->setValueNotifyingHost (0.0f); // ensemble
-    plugin->getParameters()[2]->setValueNotifyingHost (0.0f); // rate, 0.1 Hz
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+        ASSERT_TRUE (plugin->setBusesLayout (layout));
 
-    // Held 4.5 s, then the default 0.6 s release and the ensemble's drain.
-    const auto out = renderNote (*plugin, 2, 127, 4.5, 1.0);
-    expectFundamentalAt440 (out);
+        // The ensemble's sweep bends the pitch by several hertz either way; at
+        // its slowest and shallowest the note's own spectrum shows through.
+        hostedParameter (*plugin, parameterIndex ("ensemble")).setValueNotifyingHost (0.0f);
+        hostedParameter (*plugin, parameterIndex ("rate")).setValueNotifyingHost (0.0f); // 0.1 Hz
 
-    const size_t silentFrom = (size_t) ((4.5 + 0.6 + 0.05) * sampleRate);
-    ASSERT_LT (silentFrom, out.size());
-    for (size_t i = silentFrom; i < out.size(); ++i)
-        ASSERT_EQ (out[i], 0.0f) << "sample " << i;
+        // Held 4.5 s, then the default 0.6 s release and the ensemble's drain.
+        const auto out = renderNote (*plugin, channels, 127, 4.5, 1.0);
+        expectFundamentalAt440 (out);
+        EXPECT_GT (rms (out, (size_t) (4.0 * sampleRate), 24000), 0.01);
 
-    EXPECT_GT (rms (out, (size_t) (4.0 * sampleRate), 24000), 0.01);
+        const int silentFrom = (int) ((4.5 + 0.6 + 0.05) * sampleRate);
+        ASSERT_LT ((size_t) silentFrom, out.size());
+        EXPECT_TRUE (exactSilence (Samples (out).from (silentFrom)));
+    }
 }
 
 TEST (HostAudio, FullVelocityIsLouderThanHalf)
@@ -111,20 +114,4 @@ TEST (HostAudio, FullVelocityIsLouderThanHalf)
     const double ratio = rms (loud, 24000, 24000) / rms (soft, 24000, 24000);
     EXPECT_GT (ratio, 1.3);
     EXPECT_LT (ratio, 1.7);
-}
-
-TEST (HostAudio, MonoOutputPlaysTheSameNote)
-{
-    auto plugin = loadBuiltPlugin (sampleRate, blockSize);
-    ASSERT_NE (plugin, nullptr);
-
-    juce::AudioProcessor::BusesLayout mono;
-    mono.outputBuses.add (juce::AudioChannelSet::mono());
-    ASSERT_TRUE (plugin->setBusesLayout (mono));
-
-    const auto out = renderNote (*plugin, 1, 127, 4.5, 1.0);
-    expectFundamentalAt440 (out);
-
-    for (size_t i = (size_t) ((4.5 + 0.6 + 0.05) * sampleRate); i < out.size(); ++i)
-        ASSERT_EQ (out[i], 0.0f) << "sample " << i;
 }

@@ -1,30 +1,8 @@
 #include "HostedPlugin.h"
 
-#include <dlfcn.h>
+#include "support/WindowSupport.h"
 
-using vyr::test::loadBuiltPlugin;
-
-namespace
-{
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-// A DAW installs its own forgiving X error handler; the framework only does so
-// in stand-alone apps. Without a window manager some window-property requests
-// name atoms that do not exist, which Xlib's default handler turns into an
-// exit, so this test plays the DAW's part.
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-}
-} // namespace
+using namespace vyr::test;
 
 TEST (HostEditor, ReportsAnEditorAndOpensItAtItsFixedSize)
 {

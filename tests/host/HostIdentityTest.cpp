@@ -1,12 +1,12 @@
 #include "HostedPlugin.h"
 
+#include "support/PluginTables.h"
+
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include <dlfcn.h>
 
-using vyr::test::builtBundle;
-using vyr::test::loadBuiltPlugin;
-using vyr::test::scanBuiltBundle;
+using namespace vyr::test;
 
 TEST (HostIdentity, ScanShowsNameVendorVersionCategoryAndInstrument)
 {
@@ -80,34 +80,24 @@ TEST (HostIdentity, InstanceReportsMidiAndTheEightParametersWithTheirTexts)
     EXPECT_FALSE (instance->producesMidi());
     EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 8.0);
 
-    struct Expected
-    {
-        const char* name;
-        const char* defaultText;
-    };
-
-    const Expected expected[] = {
-        { "Octave Layer", "40 %" }, { "Ensemble", "70 %" },  { "Rate", "0.80 Hz" }, { "Tone", "6.00 kHz" },
-        { "Attack", "250 ms" },     { "Release", "600 ms" }, { "Drive", "15 %" },   { "Volume", "-10.0 dB" },
-    };
-
     const auto& parameters = instance->getParameters();
     // The wrapper appends its own parameters (bypass, MIDI controllers)
     // after the plug-in's eight.
-    ASSERT_GE (parameters.size(), 8);
+    ASSERT_GE (parameters.size(), numParameters + 1);
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < numParameters; ++i)
     {
-        SCOPED_TRACE (expected[i].name);
-        EXPECT_EQ (parameters[i]->getName (100), expected[i].name);
-        EXPECT_EQ (parameters[i]->getCurrentValueAsText(), expected[i].defaultText);
+        SCOPED_TRACE (parameterTable[i].name);
+        EXPECT_EQ (parameters[i]->getName (100), parameterTable[i].name);
+        EXPECT_EQ (parameters[i]->getCurrentValueAsText(), parameterTable[i].defaultText);
     }
 
-    EXPECT_EQ (parameters[8]->getName (100), "Bypass");
+    EXPECT_EQ (parameters[numParameters]->getName (100), "Bypass");
 
     // Moving a parameter through the host shows the plug-in's own text.
-    parameters[4]->setValueNotifyingHost (1.0f);
-    EXPECT_EQ (parameters[4]->getCurrentValueAsText(), "3.00 s");
+    auto& attack = hostedParameter (*instance, parameterIndex ("attack"));
+    attack.setValueNotifyingHost (1.0f);
+    EXPECT_EQ (attack.getCurrentValueAsText(), "3.00 s");
 }
 
 TEST (HostIdentity, StereoAndMonoOutputsCanBeSetButNotSurround)

@@ -1,13 +1,17 @@
 #include "HostedPlugin.h"
 
-using vyr::test::loadBuiltPlugin;
+#include "support/BufferMatch.h"
+#include "support/PluginTables.h"
+#include "support/WindowSupport.h"
+
+using namespace vyr::test;
 
 namespace
 {
 // The hosted plug-in runs its controller on the host's message loop.
 void letTheHostCatchUp()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    pumpMessages (100);
 }
 
 // Plays note 57 for half a second and returns channel 0, then lets the note
@@ -37,13 +41,6 @@ std::vector<float> playNote (juce::AudioPluginInstance& plugin)
     return out;
 }
 
-double rms (const std::vector<float>& x, size_t start, size_t n)
-{
-    double sum = 0.0;
-    for (size_t i = start; i < start + n; ++i)
-        sum += (double) x[i] * x[i];
-    return std::sqrt (sum / (double) n);
-}
 } // namespace
 
 TEST (HostPrograms, HostListsTheFourFactoryPrograms)
@@ -51,11 +48,9 @@ TEST (HostPrograms, HostListsTheFourFactoryPrograms)
     auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
 
-    ASSERT_EQ (plugin->getNumPrograms(), 4);
-    EXPECT_EQ (plugin->getProgramName (0), "Orvane");
-    EXPECT_EQ (plugin->getProgramName (1), "Dark Strings");
-    EXPECT_EQ (plugin->getProgramName (2), "Silky High");
-    EXPECT_EQ (plugin->getProgramName (3), "Fast Swirl");
+    ASSERT_EQ (plugin->getNumPrograms(), numPrograms());
+    for (int i = 0; i < numPrograms(); ++i)
+        EXPECT_EQ (plugin->getProgramName (i), programTable()[(size_t) i].name);
     EXPECT_EQ (plugin->getCurrentProgram(), 0);
 }
 
@@ -86,8 +81,10 @@ TEST (HostState, StateSavedByOneInstanceRestoresIntoAnother)
     ASSERT_NE (target, nullptr);
 
     source->setCurrentProgram (2);
-    source->getParameters()[4]->setValueNotifyingHost (0.2f); // attack
-    source->getParameters()[6]->setValueNotifyingHost (0.8f); // drive
+    auto& sourceAttack = hostedParameter (*source, parameterIndex ("attack"));
+    auto& sourceDrive = hostedParameter (*source, parameterIndex ("drive"));
+    sourceAttack.setValueNotifyingHost (0.2f);
+    sourceDrive.setValueNotifyingHost (0.8f);
     letTheHostCatchUp();
 
     juce::MemoryBlock state;
@@ -102,12 +99,12 @@ TEST (HostState, StateSavedByOneInstanceRestoresIntoAnother)
     // so the first 20 ms may differ; from then on the sound is identical.
     const auto expected = playNote (*source);
     const auto restored = playNote (*target);
-    const auto afterRamps = [] (const std::vector<float>& x) { return std::vector<float> (x.begin() + 1000, x.end()); };
-    EXPECT_NE (afterRamps (before), afterRamps (expected));
-    EXPECT_EQ (afterRamps (restored), afterRamps (expected));
+    const auto afterRamps = [] (const std::vector<float>& x) { return Samples (x).from (1000); };
+    EXPECT_FALSE (samplesMatch (afterRamps (before), afterRamps (expected)));
+    EXPECT_TRUE (samplesMatch (afterRamps (restored), afterRamps (expected)));
 
     // The restored values also reach the host's view of the parameters.
-    EXPECT_EQ (target->getParameters()[4]->getCurrentValueAsText(),
-               source->getParameters()[4]->getCurrentValueAsText());
-    EXPECT_EQ (target->getParameters()[6]->getCurrentValueAsText(), "80 %");
+    EXPECT_EQ (hostedParameter (*target, parameterIndex ("attack")).getCurrentValueAsText(),
+               sourceAttack.getCurrentValueAsText());
+    EXPECT_EQ (hostedParameter (*target, parameterIndex ("drive")).getCurrentValueAsText(), "80 %");
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 // Loads the built VST3 bundle from disk through JUCE's own hosting, the way a
 // DAW does: scan the module, then instantiate the class it describes.
 namespace vyr::test
@@ -38,5 +41,20 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (double sample
     auto instance = formats.createPluginInstance (*types[0], sampleRate, blockSize, error);
     EXPECT_NE (instance, nullptr) << error;
     return instance;
+}
+
+// The hosted plug-in's parameter at a host index, as the wrapper lists it.
+inline juce::AudioProcessorParameter& hostedParameter (juce::AudioPluginInstance& plugin, int index)
+{
+    return *plugin.getParameters()[index];
+}
+
+// Root-mean-square level of samples [start, start + n).
+inline double rms (const std::vector<float>& x, size_t start, size_t n)
+{
+    double sum = 0.0;
+    for (size_t i = start; i < start + n; ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / (double) n);
 }
 } // namespace vyr::test

@@ -40,7 +40,7 @@ bool endsInExactSilence (StringProcessor& processor, juce::AudioBuffer<float>& b
     EXPECT_EQ (activeVoices (processor), 0) << "voices still sounding two seconds after release";
     renderFor (processor, buffer, midi, rate, 0.03, log);
     processChecked (processor, buffer, midi, log);
-    return isExactSilence (buffer) && processor.meterLevels[1].load() == 0.0f;
+    return exactSilence (buffer) && processor.meterLevels[1].load() == 0.0f;
 }
 } // namespace
 
@@ -56,8 +56,8 @@ TEST (ExtremeSettings, EveryRateBlockSizeAndLayoutSoundsBoundedAndEndsInSilence)
                 SCOPED_TRACE (juce::String (rate) + " Hz, block " + juce::String (blockSize) + ", channels " +
                               juce::String (channels));
                 auto processor = makeProcessor (channels);
-                setNatural (*processor, "attack", 0.01f);
-                setNatural (*processor, "release", 0.01f);
+                setParameter (*processor, "attack", 0.01f);
+                setParameter (*processor, "release", 0.01f);
                 processor->prepareToPlay (rate, blockSize);
 
                 juce::AudioBuffer<float> buffer (channels, blockSize);
@@ -90,56 +90,38 @@ TEST (ExtremeSettings, EmptyBlocksCarryTheirEventsAndChangeNothingElse)
     for (const int channels : { 1, 2 })
     {
         SCOPED_TRACE (channels);
-        auto plain = makeProcessor (channels);
-        auto withEmpties = makeProcessor (channels);
-        plain->prepareToPlay (48000.0, 64);
-        withEmpties->prepareToPlay (48000.0, 64);
-
-        juce::AudioBuffer<float> a (channels, 64), b (channels, 64), empty (channels, 0);
-        juce::MidiBuffer midiA, midiB;
-        midiA.ensureSize (1024);
-        midiB.ensureSize (1024);
-        BlockLog logA, logB;
-
-        for (int block = 0; block < 400; ++block)
+        Disturbance emptyCalls;
+        emptyCalls.channels = emptyCalls.bufferChannels = channels;
+        emptyCalls.blockSize = 64;
+        emptyCalls.blocks = 400;
+        emptyCalls.play = [] (int block, StringProcessor& p, juce::MidiBuffer& midi)
         {
             // A change of drive and volume between blocks restarts their
             // ramps; the empty calls around it must not advance them.
             if (block % 50 == 10)
             {
-                setNatural (*plain, "volume", block % 100 == 10 ? 0.0f : -20.0f);
-                setNatural (*withEmpties, "volume", block % 100 == 10 ? 0.0f : -20.0f);
-                setNatural (*plain, "drive", block % 100 == 10 ? 0.9f : 0.1f);
-                setNatural (*withEmpties, "drive", block % 100 == 10 ? 0.9f : 0.1f);
+                setParameter (p, "volume", block % 100 == 10 ? 0.0f : -20.0f);
+                setParameter (p, "drive", block % 100 == 10 ? 0.9f : 0.1f);
             }
-
-            juce::MidiBuffer events;
             if (block % 40 == 0)
-                events.addEvent (juce::MidiMessage::noteOn (1, 48 + block / 40, (juce::uint8) 110), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + block / 40, (juce::uint8) 110), 0);
             if (block % 40 == 25)
-                events.addEvent (juce::MidiMessage::noteOff (1, 48 + block / 40), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + block / 40), 0);
+        };
+        emptyCalls.disturb =
+            [channels] (int, StringProcessor& p, juce::AudioBuffer<float>&, juce::MidiBuffer& midi, BlockLog& log)
+        {
+            juce::AudioBuffer<float> empty (channels, 0);
+            processChecked (p, empty, midi, log);
+            EXPECT_EQ (p.meterLevels[1].load(), 0.0f);
+            midi.clear();
+            processChecked (p, empty, midi, log);
+        };
 
-            midiA.addEvents (events, 0, -1, 0);
-            midiB.addEvents (events, 0, -1, 0);
-
-            processChecked (*withEmpties, empty, midiB, logB);
-            EXPECT_EQ (withEmpties->meterLevels[1].load(), 0.0f);
-            midiB.clear();
-            processChecked (*withEmpties, empty, midiB, logB);
-
-            processChecked (*plain, a, midiA, logA);
-            processChecked (*withEmpties, b, midiB, logB);
-            midiA.clear();
-            midiB.clear();
-
-            for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < 64; ++i)
-                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << ", sample " << i;
-        }
-
-        EXPECT_GT (logA.peak, 0.05f);
-        logA.expectHealthy();
-        logB.expectHealthy();
+        const auto run = renderCleanAndDisturbed (emptyCalls);
+        EXPECT_GT (run.cleanLog.peak, 0.05f);
+        run.cleanLog.expectHealthy();
+        run.disturbedLog.expectHealthy();
     }
 }
 
@@ -150,7 +132,7 @@ TEST (ExtremeSettings, OnScreenKeyboardNotesQueuedBeforeAnEmptyBlockAreNotLost)
 {
 
     auto processor = makeProcessor (2);
-    setNatural (*processor, "release", 0.01f);
+    setParameter (*processor, "release", 0.01f);
     processor->prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512), empty (2, 0);
     juce::MidiBuffer midi;
@@ -199,7 +181,7 @@ TEST (ExtremeSettings, BlockSizesThatVaryFromCallToCallRenderTheSameSamples)
             const auto render = [&] (auto nextBlockSize)
             {
                 auto processor = makeProcessor (channels);
-                setNatural (*processor, "release", 0.05f);
+                setParameter (*processor, "release", 0.05f);
                 processor->prepareToPlay (rate, 512);
                 juce::MidiBuffer midi;
                 midi.ensureSize (1024);
@@ -238,12 +220,7 @@ TEST (ExtremeSettings, BlockSizesThatVaryFromCallToCallRenderTheSameSamples)
             const int sizes[] = { 0, 1, 2, 7, 31, 32, 33, 64, 500, 511, 512, 513, 4096, 8192 };
             const auto varying = render ([&] { return sizes[random.nextInt ((int) std::size (sizes))]; });
 
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                ASSERT_EQ (steady[(size_t) ch].size(), varying[(size_t) ch].size());
-                for (size_t i = 0; i < steady[(size_t) ch].size(); ++i)
-                    ASSERT_EQ (steady[(size_t) ch][i], varying[(size_t) ch][i]) << "channel " << ch << ", sample " << i;
-            }
+            EXPECT_TRUE (samplesMatch (varying, steady));
 
             float peak = 0.0f;
             for (float x : steady[0])
@@ -272,8 +249,8 @@ TEST (ExtremeSettings, PrepareAgainMidNoteCutsCleanlyAndPlaysOnAtTheNewRate)
         {
             SCOPED_TRACE (channels);
             auto processor = makeProcessor (channels);
-            setNatural (*processor, "attack", 0.01f);
-            setNatural (*processor, "release", 0.02f);
+            setParameter (*processor, "attack", 0.01f);
+            setParameter (*processor, "release", 0.02f);
             juce::AudioBuffer<float> buffer (channels, 256);
             juce::MidiBuffer midi;
             midi.ensureSize (1024);
@@ -285,9 +262,7 @@ TEST (ExtremeSettings, PrepareAgainMidNoteCutsCleanlyAndPlaysOnAtTheNewRate)
                 processor->prepareToPlay (rate, 256);
                 EXPECT_EQ (activeVoices (*processor), 0);
                 processChecked (*processor, buffer, midi, log);
-                for (int ch = 0; ch < channels; ++ch)
-                    for (int i = 1; i < 256; ++i)
-                        ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << "sample " << i;
+                ASSERT_TRUE (exactSilence (Samples (buffer).from (1)));
 
                 midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 120), 0);
                 midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 0);

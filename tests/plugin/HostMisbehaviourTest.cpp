@@ -1,6 +1,5 @@
 #include "HostDriver.h"
 
-
 #include <vector>
 
 using namespace vyr::test;
@@ -9,21 +8,11 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-void renderBlocks (StringProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int blocks,
-                   BlockLog& log)
-{
-    for (int b = 0; b < blocks; ++b)
-    {
-        processChecked (processor, buffer, midi, log);
-        midi.clear();
-    }
-}
-
 // Releases every note with the shortest release and reports whether the
 // output then becomes exact silence within two seconds.
 bool fallsSilent (StringProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, BlockLog& log)
 {
-    setNatural (processor, "release", 0.01f);
+    setParameter (processor, "release", 0.01f);
     for (int channel = 1; channel <= 16; ++channel)
     {
         midi.addEvent (juce::MidiMessage::controllerEvent (channel, 64, 0), 0); // sustain pedal up
@@ -34,7 +23,7 @@ bool fallsSilent (StringProcessor& processor, juce::AudioBuffer<float>& buffer, 
     {
         processChecked (processor, buffer, midi, log);
         midi.clear();
-        if (activeVoices (processor) == 0 && isExactSilence (buffer))
+        if (activeVoices (processor) == 0 && exactSilence (buffer))
             return processor.meterLevels[1].load() == 0.0f;
     }
 
@@ -49,21 +38,22 @@ std::vector<juce::RangedAudioParameter*> parametersOf (StringProcessor& processo
     return result;
 }
 
-void expectParametersInRange (StringProcessor& processor)
-{
-    for (auto* p : parametersOf (processor))
-    {
-        const float value = processor.apvts.getRawParameterValue (p->getParameterID())->load();
-        EXPECT_TRUE (std::isfinite (value)) << p->getParameterID();
-        EXPECT_GE (value, p->getNormalisableRange().start) << p->getParameterID();
-        EXPECT_LE (value, p->getNormalisableRange().end) << p->getParameterID();
-    }
-}
-
 void chordOn (juce::MidiBuffer& midi)
 {
     for (const int note : { 45, 57, 64, 69, 76 })
         midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+}
+
+// The chord at `onBlock`, all notes off at `offBlock`.
+auto chordBetween (int onBlock, int offBlock)
+{
+    return [=] (int block, StringProcessor&, juce::MidiBuffer& midi)
+    {
+        if (block == onBlock)
+            chordOn (midi);
+        if (block == offBlock)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    };
 }
 } // namespace
 
@@ -96,120 +86,141 @@ TEST (HostMisbehaviour, ProcessBlockBeforeAnyPrepareToPlay)
     }
 }
 
-// releaseResources keeps everything in place (the processor holds nothing it
-// could give back), so a host that keeps calling processBlock after it, even
-// mid-note, hears exactly what it would have heard without the call.
-TEST (HostMisbehaviour, ReleaseResourcesThenProcessBlockPlaysOnUnchanged)
+// Host faults that must not change a single sample of what the processor
+// plays, each rendered beside a clean processor given the same notes:
+// - releaseResources, even mid-note: the processor holds nothing it could give
+//   back, so a host that keeps calling processBlock after it hears exactly
+//   what it would have heard without the call;
+// - a buffer with more channels than the agreed layout, holding whatever the
+//   host last put there: the declared channels sound as with a buffer of the
+//   right size, and the extra ones come back silent, not the plug-in's to fill;
+// - note-offs for notes never played, on every channel and for every note
+//   (velocity-zero note-ons included): the playing note is left alone;
+// - note numbers beyond seven bits, which a malformed stream can carry on any
+//   channel: they are not notes, so they neither sound nor take voices from
+//   the real ones. (The VST3 wrapper clamps event pitches itself; this is for
+//   MIDI that reaches processBlock by any other route.)
+TEST (HostMisbehaviour, FaultsThatMustNotChangeASingleSample)
 {
-    for (const int channels : { 1, 2 })
-    {
-        SCOPED_TRACE (channels);
-        auto steady = makeProcessor (channels), released = makeProcessor (channels);
-        steady->prepareToPlay (rate, 256);
-        released->prepareToPlay (rate, 256);
-        juce::AudioBuffer<float> a (channels, 256), b (channels, 256);
-        juce::MidiBuffer midiA, midiB;
-        midiA.ensureSize (1024);
-        midiB.ensureSize (1024);
-        BlockLog logA, logB;
-
-        for (int block = 0; block < 300; ++block)
-        {
-            if (block == 0 || block == 150)
-            {
-                chordOn (midiA);
-                chordOn (midiB);
-            }
-            if (block == 100)
-            {
-                midiA.addEvent (juce::MidiMessage::allNotesOff (1), 0);
-                midiB.addEvent (juce::MidiMessage::allNotesOff (1), 0);
-            }
-            if (block == 40 || block == 41 || block == 110 || block == 200)
-                released->releaseResources();
-
-            processChecked (*steady, a, midiA, logA);
-            processChecked (*released, b, midiB, logB);
-            midiA.clear();
-            midiB.clear();
-
-            for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < 256; ++i)
-                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block;
-        }
-
-        EXPECT_GT (logA.peak, 0.05f);
-        logB.expectHealthy();
-
-        // And the usual cycle after it still works.
-        released->releaseResources();
-        released->prepareToPlay (96000.0, 256);
-        BlockLog again;
-        chordOn (midiB);
-        renderBlocks (*released, b, midiB, 100, again);
-        EXPECT_GT (again.peak, 0.05f);
-        EXPECT_TRUE (fallsSilent (*released, b, midiB, again));
-        again.expectHealthy();
-    }
-}
-
-// Some hosts hand over a buffer with more channels than the layout they
-// agreed to, holding whatever they last put there. The declared channels
-// must sound exactly as with a buffer of the right size, and the extra ones
-// must come back silent: they are not the plug-in's to fill.
-TEST (HostMisbehaviour, ABufferWithMoreChannelsThanTheLayout)
-{
-
     struct Case
     {
-        int layoutChannels, bufferChannels;
+        juce::String what;
+        Disturbance disturbance;
+        int voicesAtTheEnd = -1; // checked when not -1
+        std::function<void (DisturbedRun&)> afterwards;
     };
-    const Case cases[] = { { 2, 3 }, { 2, 4 }, { 2, 8 }, { 1, 2 }, { 1, 4 } };
+
+    const auto releaseResourcesMidNote = [] (int channels)
+    {
+        Disturbance d;
+        d.channels = d.bufferChannels = channels;
+        d.blockSize = 256;
+        d.blocks = 300;
+        d.play = [] (int block, StringProcessor&, juce::MidiBuffer& midi)
+        {
+            if (block == 0 || block == 150)
+                chordOn (midi);
+            if (block == 100)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        };
+        d.disturb = [] (int block, StringProcessor& p, juce::AudioBuffer<float>&, juce::MidiBuffer&, BlockLog&)
+        {
+            if (block == 40 || block == 41 || block == 110 || block == 200)
+                p.releaseResources();
+        };
+        return d;
+    };
+
+    // And the usual cycle after it still works.
+    const auto prepareAgainAndPlay = [] (DisturbedRun& run)
+    {
+        auto& processor = *run.disturbed;
+        processor.releaseResources();
+        processor.prepareToPlay (96000.0, 256);
+        BlockLog again;
+        chordOn (run.midi);
+        renderBlocks (processor, run.disturbedBuffer, run.midi, 100, again);
+        EXPECT_GT (again.peak, 0.05f);
+        EXPECT_TRUE (fallsSilent (processor, run.disturbedBuffer, run.midi, again));
+        again.expectHealthy();
+    };
+
+    const auto widerBuffer = [] (int layoutChannels, int bufferChannels)
+    {
+        Disturbance d;
+        d.channels = layoutChannels;
+        d.bufferChannels = bufferChannels;
+        d.play = chordBetween (0, 60);
+        d.disturb = [junk = juce::Random (5)] (int, StringProcessor&, juce::AudioBuffer<float>& buffer,
+                                               juce::MidiBuffer&, BlockLog&) mutable
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, junk.nextFloat() - 0.5f);
+        };
+        return d;
+    };
+
+    Disturbance strayNoteOffs;
+    strayNoteOffs.blocks = 60;
+    strayNoteOffs.play = [] (int block, StringProcessor&, juce::MidiBuffer& midi)
+    {
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    };
+    strayNoteOffs.disturb =
+        [] (int block, StringProcessor&, juce::AudioBuffer<float>&, juce::MidiBuffer& midi, BlockLog&)
+    {
+        for (int channel = 1; channel <= 16; ++channel)
+            for (int note = 0; note < 128; ++note)
+                if (channel != 1 || note != 60)
+                    midi.addEvent (block % 2 == 0 ? juce::MidiMessage::noteOff (channel, note)
+                                                  : juce::MidiMessage::noteOn (channel, note, (juce::uint8) 0),
+                                   (channel * 31 + note) % 512);
+    };
+
+    Disturbance notesBeyondSevenBits;
+    notesBeyondSevenBits.play = chordBetween (0, -1);
+    notesBeyondSevenBits.disturb =
+        [] (int block, StringProcessor&, juce::AudioBuffer<float>&, juce::MidiBuffer& midi, BlockLog&)
+    {
+        if (block >= 50)
+            return;
+
+        for (int status = 0x90; status <= 0x9f; ++status)
+        {
+            const int note = 128 + (block * 16 + status) % 128;
+            const juce::uint8 on[] = { (juce::uint8) status, (juce::uint8) note, 100 };
+            const juce::uint8 off[] = { (juce::uint8) (status - 0x10), (juce::uint8) (255 - note + 128), 0 };
+            midi.addEvent (on, 3, (status - 0x90) * 16);
+            midi.addEvent (off, 3, 300 + (status - 0x90) * 8);
+        }
+    };
+
+    const Case cases[] = {
+        { "releaseResources mid-note, mono", releaseResourcesMidNote (1), -1, prepareAgainAndPlay },
+        { "releaseResources mid-note, stereo", releaseResourcesMidNote (2), -1, prepareAgainAndPlay },
+        { "2 channels declared, 3 given", widerBuffer (2, 3) },
+        { "2 channels declared, 4 given", widerBuffer (2, 4) },
+        { "2 channels declared, 8 given", widerBuffer (2, 8) },
+        { "1 channel declared, 2 given", widerBuffer (1, 2) },
+        { "1 channel declared, 4 given", widerBuffer (1, 4) },
+        { "note-offs without note-ons", strayNoteOffs, 1 },
+        { "notes outside the MIDI range", notesBeyondSevenBits },
+    };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.layoutChannels) + " declared, " + juce::String (c.bufferChannels) + " given");
-        auto exact = makeProcessor (c.layoutChannels), wide = makeProcessor (c.layoutChannels);
-        exact->prepareToPlay (rate, 512);
-        wide->prepareToPlay (rate, 512);
-        juce::AudioBuffer<float> a (c.layoutChannels, 512), b (c.bufferChannels, 512);
-        juce::MidiBuffer midiA, midiB;
-        midiA.ensureSize (1024);
-        midiB.ensureSize (1024);
-        BlockLog logA, logB;
-        juce::Random junk (5);
+        SCOPED_TRACE (c.what);
+        auto run = renderCleanAndDisturbed (c.disturbance);
 
-        for (int block = 0; block < 100; ++block)
-        {
-            if (block == 0)
-            {
-                chordOn (midiA);
-                chordOn (midiB);
-            }
-            if (block == 60)
-            {
-                midiA.addEvent (juce::MidiMessage::allNotesOff (1), 0);
-                midiB.addEvent (juce::MidiMessage::allNotesOff (1), 0);
-            }
-
-            for (int ch = 0; ch < c.bufferChannels; ++ch)
-                for (int i = 0; i < 512; ++i)
-                    b.setSample (ch, i, junk.nextFloat() - 0.5f);
-
-            processChecked (*exact, a, midiA, logA);
-            processChecked (*wide, b, midiB, logB);
-            midiA.clear();
-            midiB.clear();
-
-            for (int ch = 0; ch < c.bufferChannels; ++ch)
-                for (int i = 0; i < 512; ++i)
-                    ASSERT_EQ (b.getSample (ch, i), ch < c.layoutChannels ? a.getSample (ch, i) : 0.0f)
-                        << "block " << block << ", channel " << ch << ", sample " << i;
-
-            ASSERT_EQ (wide->meterLevels[1].load(), exact->meterLevels[1].load()) << "block " << block;
-        }
-
-        logB.expectHealthy();
+        EXPECT_GT (run.cleanLog.peak, 0.05f);
+        run.cleanLog.expectHealthy();
+        run.disturbedLog.expectHealthy();
+        if (c.voicesAtTheEnd >= 0)
+            EXPECT_EQ (activeVoices (*run.disturbed), c.voicesAtTheEnd);
+        if (c.afterwards)
+            c.afterwards (run);
     }
 }
 
@@ -240,97 +251,6 @@ TEST (HostMisbehaviour, ABufferWithFewerChannelsThanTheLayout)
         juce::AudioBuffer<float> stereo (2, 512);
         EXPECT_TRUE (fallsSilent (*processor, stereo, midi, log));
     }
-}
-
-// Note-offs for notes that were never played, on every channel and for every
-// note (velocity-zero note-ons included), must leave the playing notes alone:
-// the output is identical, sample for sample, to the same notes without them.
-TEST (HostMisbehaviour, NoteOffsWithoutNoteOnsChangeNothing)
-{
-    auto clean = makeProcessor (2), noisy = makeProcessor (2);
-    clean->prepareToPlay (rate, 512);
-    noisy->prepareToPlay (rate, 512);
-    juce::AudioBuffer<float> a (2, 512), b (2, 512);
-    juce::MidiBuffer midiA, midiB;
-    midiA.ensureSize (1 << 16);
-    midiB.ensureSize (1 << 16);
-    BlockLog logA, logB;
-
-    for (int block = 0; block < 60; ++block)
-    {
-        if (block == 0)
-        {
-            midiA.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-            midiB.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-        }
-
-        for (int channel = 1; channel <= 16; ++channel)
-            for (int note = 0; note < 128; ++note)
-                if (channel != 1 || note != 60)
-                    midiB.addEvent (block % 2 == 0 ? juce::MidiMessage::noteOff (channel, note)
-                                                   : juce::MidiMessage::noteOn (channel, note, (juce::uint8) 0),
-                                    (channel * 31 + note) % 512);
-
-        processChecked (*clean, a, midiA, logA);
-        processChecked (*noisy, b, midiB, logB);
-        midiA.clear();
-        midiB.clear();
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block;
-    }
-
-    EXPECT_EQ (activeVoices (*noisy), 1);
-    EXPECT_GT (logA.peak, 0.05f);
-    logB.expectHealthy();
-}
-
-// MIDI carries note numbers in seven bits; a malformed stream can still put a
-// larger byte there, on any channel. Such notes are not notes: they are
-// ignored, so they neither sound nor take voices from the real ones. (The
-// VST3 wrapper clamps event pitches itself; this is for MIDI that reaches
-// processBlock by any other route.)
-TEST (HostMisbehaviour, NotesOutsideTheMidiRangeAreIgnored)
-{
-
-    auto clean = makeProcessor (2), noisy = makeProcessor (2);
-    clean->prepareToPlay (rate, 512);
-    noisy->prepareToPlay (rate, 512);
-    juce::AudioBuffer<float> a (2, 512), b (2, 512);
-    juce::MidiBuffer midiA, midiB;
-    midiA.ensureSize (1 << 16);
-    midiB.ensureSize (1 << 16);
-    BlockLog logA, logB;
-
-    for (int block = 0; block < 100; ++block)
-    {
-        if (block == 0)
-            for (auto* midi : { &midiA, &midiB })
-                chordOn (*midi);
-
-        if (block < 50)
-            for (int status = 0x90; status <= 0x9f; ++status)
-            {
-                const int note = 128 + (block * 16 + status) % 128;
-                const juce::uint8 on[] = { (juce::uint8) status, (juce::uint8) note, 100 };
-                const juce::uint8 off[] = { (juce::uint8) (status - 0x10), (juce::uint8) (255 - note + 128), 0 };
-                midiB.addEvent (on, 3, (status - 0x90) * 16);
-                midiB.addEvent (off, 3, 300 + (status - 0x90) * 8);
-            }
-
-        processChecked (*clean, a, midiA, logA);
-        processChecked (*noisy, b, midiB, logB);
-        midiA.clear();
-        midiB.clear();
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block;
-    }
-
-    EXPECT_GT (logA.peak, 0.05f);
-    logB.expectHealthy();
 }
 
 // Thousands of events in one block: notes on every channel and at every
@@ -418,7 +338,7 @@ TEST (HostMisbehaviour, EveryParameterAtItsExtremes)
                 const float overshoot = combination % 4 == 3 ? 0.5f : 0.0f;
                 parameters[i]->setValueNotifyingHost (high ? 1.0f + overshoot : 0.0f - overshoot);
             }
-            expectParametersInRange (*processor);
+            EXPECT_TRUE (parametersInRange (*processor));
             renderBlocks (*processor, buffer, midi, 3, log);
         }
 
@@ -462,7 +382,7 @@ TEST (HostMisbehaviour, AutomationAtAudioRate)
             midi.clear();
         }
 
-        expectParametersInRange (*processor);
+        EXPECT_TRUE (parametersInRange (*processor));
         log.expectHealthy();
         EXPECT_GT (log.peak, 0.05f);
 

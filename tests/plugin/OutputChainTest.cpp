@@ -1,21 +1,11 @@
+#include "HostDriver.h"
 #include "ProcessorHarness.h"
 
-#include "plugin/StringVoice.h"
-
-using vyr::test::PairedRun;
-using vyr::test::setParameter;
+using namespace vyr::test;
 
 namespace
 {
 constexpr float tolerance = 1.0e-6f;
-
-int activeVoiceCount (StringProcessor& p)
-{
-    int count = 0;
-    for (int i = 0; i < p.synth.getNumVoices(); ++i)
-        count += p.synth.getVoice (i)->isVoiceActive() ? 1 : 0;
-    return count;
-}
 
 struct Scenario
 {
@@ -52,16 +42,8 @@ TEST (OutputChain, MatchesTheReferenceModelSampleBySample)
             while (samplesRendered < target)
             {
                 if (moveParameters)
-                {
-                    setParameter (run.processor, "tone", 500.0f + 15500.0f * random.nextFloat());
-                    setParameter (run.processor, "octave", random.nextFloat());
-                    setParameter (run.processor, "ensemble", random.nextFloat());
-                    setParameter (run.processor, "rate", 0.1f + 7.9f * random.nextFloat());
-                    setParameter (run.processor, "drive", random.nextFloat());
-                    setParameter (run.processor, "volume", -60.0f + 66.0f * random.nextFloat());
-                    setParameter (run.processor, "attack", 0.01f + 0.3f * random.nextFloat());
-                    setParameter (run.processor, "release", 0.01f + 0.3f * random.nextFloat());
-                }
+                    for (const auto& row : parameterTable)
+                        setParameter (run.processor, row.id, automationValue (row, random.nextFloat(), 0.3f));
 
                 const int n = s.blockSizes[(size_t) block++ % s.blockSizes.size()];
                 worst = std::max (worst, run.renderBlock (n));
@@ -87,13 +69,11 @@ TEST (OutputChain, MatchesTheReferenceModelSampleBySample)
         renderFor (0.5, false);
 
         EXPECT_LT (worst, tolerance);
-        EXPECT_EQ (activeVoiceCount (run.processor), 0);
+        EXPECT_EQ (activeVoices (run.processor), 0);
 
-        // Exact digital silence, in the processor and in the model.
-        worst = run.renderBlock (256);
-        for (int ch = 0; ch < s.channels; ++ch)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_EQ (run.buffer.getSample (ch, i), 0.0f);
+        // Exact digital silence, and the model agrees.
+        EXPECT_LT (run.renderBlock (256), tolerance);
+        EXPECT_TRUE (exactSilence (run.buffer));
         EXPECT_EQ (run.processor.meterLevels[1].load(), 0.0f);
     }
 }
@@ -151,9 +131,7 @@ TEST (OutputChain, FirstSampleAfterPrepareIsTheDriveStartupValueThenSilence)
     // start-up value at full gain.
     EXPECT_NE (run.buffer.getSample (0, 0), 0.0f);
     EXPECT_NE (run.buffer.getSample (1, 0), 0.0f);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 1; i < 1024; ++i)
-            ASSERT_EQ (run.buffer.getSample (ch, i), 0.0f) << i;
+    EXPECT_TRUE (exactSilence (Samples (run.buffer).from (1)));
 }
 
 TEST (OutputChain, VolumeRampTakesTwentyMilliseconds)
@@ -185,7 +163,7 @@ TEST (OutputChain, NineNotesKeepEightSounding)
         run.midi.clear();
     }
 
-    EXPECT_EQ (activeVoiceCount (run.processor), 8);
+    EXPECT_EQ (activeVoices (run.processor), 8);
 
     bool ninthSounds = false;
     for (int i = 0; i < 8; ++i)
@@ -208,9 +186,7 @@ TEST (OutputChain, OnScreenKeyboardNotesPlayLikeHostMidi)
         keyboard.processor.processBlock (keyboard.buffer, empty);
         empty.clear();
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                ASSERT_EQ (keyboard.buffer.getSample (ch, i), host.buffer.getSample (ch, i));
+        ASSERT_TRUE (samplesMatch (keyboard.buffer, host.buffer)) << "block " << b;
     }
 
     EXPECT_GT (keyboard.buffer.getMagnitude (0, 512), 0.01f);

@@ -1,32 +1,15 @@
 #include "plugin/PluginProcessor.h"
+#include "support/PluginTables.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using vyr::test::numParameters;
+using vyr::test::parameterTable;
+
 namespace
 {
-struct ParameterRow
-{
-    const char* id;
-    const char* name;
-    float min, max, defaultValue, skew;
-    double normalisedDefault; // as the host sees the default
-};
-
-// The host order, ranges and defaults; the normalised defaults are worked out
-// independently from ((default - min) / (max - min)) ^ skew.
-const ParameterRow expectedParameters[] = {
-    { "octave", "Octave Layer", 0.0f, 1.0f, 0.4f, 1.0f, 0.4 },
-    { "ensemble", "Ensemble", 0.0f, 1.0f, 0.7f, 1.0f, 0.7 },
-    { "rate", "Rate", 0.1f, 8.0f, 0.8f, 0.4f, 0.37930 },
-    { "tone", "Tone", 500.0f, 16000.0f, 6000.0f, 0.3f, 0.73284 },
-    { "attack", "Attack", 0.01f, 3.0f, 0.25f, 0.3f, 0.46920 },
-    { "release", "Release", 0.01f, 5.0f, 0.6f, 0.3f, 0.52702 },
-    { "drive", "Drive", 0.0f, 1.0f, 0.15f, 1.0f, 0.15 },
-    { "volume", "Volume", -60.0f, 6.0f, -10.0f, 2.5f, 0.49953 },
-};
-
 juce::AudioParameterFloat& floatParameter (StringProcessor& processor, int index)
 {
     auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (processor.getParameters()[index]);
@@ -38,11 +21,11 @@ juce::AudioParameterFloat& floatParameter (StringProcessor& processor, int index
 TEST (ParameterLayout, HostSeesEightParametersInOrderWithRangesAndDefaults)
 {
     StringProcessor processor;
-    ASSERT_EQ (processor.getParameters().size(), 8);
+    ASSERT_EQ (processor.getParameters().size(), numParameters);
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < numParameters; ++i)
     {
-        const auto& row = expectedParameters[i];
+        const auto& row = parameterTable[i];
         SCOPED_TRACE (row.id);
         auto& parameter = floatParameter (processor, i);
 
@@ -57,6 +40,7 @@ TEST (ParameterLayout, HostSeesEightParametersInOrderWithRangesAndDefaults)
         EXPECT_TRUE (parameter.isAutomatable());
         EXPECT_FALSE (parameter.isMetaParameter());
         EXPECT_EQ (parameter.getLabel(), "");
+        EXPECT_EQ (parameter.getCurrentValueAsText(), row.defaultText);
 
         EXPECT_FLOAT_EQ (parameter.get(), row.defaultValue);
         const juce::AudioProcessorParameter& asHostSeesIt = parameter;
@@ -75,16 +59,16 @@ TEST (ParameterLayout, InstancesDoNotShareParameters)
 {
     StringProcessor a, b;
     a.getParameters()[0]->setValueNotifyingHost (0.9f);
-    EXPECT_NEAR (b.getParameters()[0]->getValue(), 0.4f, 1.0e-6);
+    EXPECT_NEAR (b.getParameters()[0]->getValue(), parameterTable[0].normalisedDefault, 1.0e-6);
 }
 
 TEST (ParameterLayout, NormalisedEndsMapToRangeEnds)
 {
     StringProcessor processor;
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < numParameters; ++i)
     {
-        const auto& row = expectedParameters[i];
+        const auto& row = parameterTable[i];
         SCOPED_TRACE (row.id);
         auto& parameter = floatParameter (processor, i);
 

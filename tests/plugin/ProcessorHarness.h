@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
+#include "support/ProcessorSupport.h"
 #include "support/ReferenceEngine.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,6 @@
 // model with the same notes and the same (snapped) parameter values.
 namespace vyr::test
 {
-inline void setParameter (StringProcessor& processor, const char* id, float naturalValue)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (naturalValue));
-}
-
 // The values the audio code will read, after the framework's snapping.
 inline ReferenceSettings settingsOf (StringProcessor& p)
 {
@@ -27,12 +22,7 @@ struct PairedRun
 {
     PairedRun (double sampleRate, int channels) : numChannels (channels)
     {
-        if (channels == 1)
-        {
-            juce::AudioProcessor::BusesLayout mono;
-            mono.outputBuses.add (juce::AudioChannelSet::mono());
-            EXPECT_TRUE (processor.setBusesLayout (mono));
-        }
+        EXPECT_TRUE (setOutputChannels (processor, channels));
 
         processor.prepareToPlay (sampleRate, 512);
         reference.prepare (sampleRate);

@@ -1,20 +1,11 @@
-#include "ProcessorHarness.h"
+#include "HostDriver.h"
 
-#include "plugin/Presets.h"
+#include <limits>
 
-using vyr::test::setParameter;
+using namespace vyr::test;
 
 namespace
 {
-std::map<juce::String, float> naturalValues (StringProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
-    return values;
-}
-
 // Records which parameters reported a change to the host, in order.
 struct HostListener : juce::AudioProcessorListener
 {
@@ -25,107 +16,171 @@ struct HostListener : juce::AudioProcessorListener
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 };
+
+// The host indices of a program's parameters, in the order it applies them.
+std::vector<int> indicesOf (const ProgramRow& program)
+{
+    std::vector<int> indices;
+    for (const auto& v : program.values)
+        indices.push_back (parameterIndex (v.id));
+    return indices;
+}
+
+// What the program leaves a processor holding, worked out from the test's
+// own table: its values where it lists them, `before` elsewhere.
+std::map<juce::String, float> expectedAfter (const ProgramRow& program, std::map<juce::String, float> before)
+{
+    for (const auto& [id, value] : program.values)
+        before[id] = value;
+    return before;
+}
+
+// A chord held and then released, stereo at 48 kHz, long enough for the
+// slowest program's attack and for the ensemble's sweep to move.
+juce::AudioBuffer<float> renderChord (StringProcessor& processor)
+{
+    processor.prepareToPlay (48000.0, 480);
+    juce::AudioBuffer<float> out (2, 480 * 200), block (2, 480);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < 200; ++b)
+    {
+        if (b == 0)
+            for (const int note : { 48, 55, 64 })
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        if (b == 150)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+
+        processor.processBlock (block, midi);
+        midi.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, b * 480, block, ch, 0, 480);
+    }
+
+    return out;
+}
 } // namespace
 
 TEST (Programs, FourFactoryProgramsWithFixedNames)
 {
     StringProcessor p;
-    ASSERT_EQ (p.getNumPrograms(), 4);
+    ASSERT_EQ (p.getNumPrograms(), numPrograms());
 
-    const char* names[] = { "Orvane", "Dark Strings", "Silky High", "Fast Swirl" };
-    for (int i = 0; i < 4; ++i)
-    {
-        EXPECT_EQ (p.getProgramName (i), names[i]);
-        EXPECT_EQ (Presets::getFactoryPresets()[(size_t) i].name, names[i]);
-    }
+    for (int i = 0; i < numPrograms(); ++i)
+        EXPECT_EQ (p.getProgramName (i), programTable()[(size_t) i].name);
 
     EXPECT_EQ (p.getProgramName (-1), "");
-    EXPECT_EQ (p.getProgramName (4), "");
+    EXPECT_EQ (p.getProgramName (numPrograms()), "");
 
     p.changeProgramName (0, "Renamed");
-    EXPECT_EQ (p.getProgramName (0), "Orvane");
+    EXPECT_EQ (p.getProgramName (0), programTable()[0].name);
 }
 
+// Each program writes the values of the table and nothing else, both as the
+// audio code reads them and as the host shows them.
 TEST (Programs, EachProgramWritesItsValuesAndNothingElse)
 {
-    struct Case
+    for (int program = 0; program < numPrograms(); ++program)
     {
-        int program;
-        std::map<juce::String, float> values;
-    };
-
-    const Case cases[] = {
-        { 0, { { "octave", 0.4f }, { "ensemble", 0.7f }, { "rate", 0.8f }, { "tone", 6000.0f } } },
-        { 1,
-          { { "octave", 0.2f },
-            { "ensemble", 0.5f },
-            { "rate", 0.5f },
-            { "tone", 2500.0f },
-            { "attack", 0.6f },
-            { "release", 1.5f } } },
-        { 2, { { "octave", 0.7f }, { "ensemble", 0.8f }, { "rate", 1.2f }, { "tone", 10000.0f } } },
-        { 3, { { "octave", 0.4f }, { "ensemble", 0.9f }, { "rate", 4.0f }, { "tone", 7000.0f } } },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.program);
+        const auto& row = programTable()[(size_t) program];
+        SCOPED_TRACE (row.name);
         StringProcessor p;
 
         // Start from values no program uses, so untouched ones stand out.
-        const std::map<juce::String, float> start { { "octave", 0.95f },  { "ensemble", 0.05f }, { "rate", 7.5f },
-                                                    { "tone", 15000.0f }, { "attack", 2.5f },    { "release", 4.5f },
-                                                    { "drive", 0.9f },    { "volume", 3.0f } };
-        for (auto& [id, value] : start)
-            setParameter (p, id.toRawUTF8(), value);
+        moveEveryParameterElsewhere (p);
+        const auto expected = expectedAfter (row, naturalValues (p));
 
-        p.setCurrentProgram (c.program);
-        EXPECT_EQ (p.getCurrentProgram(), c.program);
+        p.setCurrentProgram (program);
+        EXPECT_EQ (p.getCurrentProgram(), program);
 
-        for (auto& [id, value] : naturalValues (p))
+        for (auto* parameter : p.getParameters())
         {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            const auto id = ranged->getParameterID();
             SCOPED_TRACE (id);
-            const auto listed = c.values.find (id);
-            const float expected = listed != c.values.end() ? listed->second : start.at (id);
-            EXPECT_NEAR (value, expected, 1.0e-3f * std::max (1.0f, std::abs (expected)));
-            // The audio code sees the same value.
-            EXPECT_EQ (p.apvts.getRawParameterValue (id)->load(), value);
+            const float value = p.apvts.getRawParameterValue (id)->load();
+            const float wanted = expected.at (id);
+            EXPECT_NEAR (value, wanted, 1.0e-3f * std::max (1.0f, std::abs (wanted)));
+            // The host sees the same value.
+            EXPECT_EQ (ranged->convertFrom0to1 (ranged->getValue()), value);
         }
+    }
+}
+
+// What a player hears: choosing a program sounds exactly like setting its
+// values by hand, and differently from not choosing it.
+TEST (Programs, ChoosingAProgramSoundsLikeItsValuesSetByHand)
+{
+    for (int program = 0; program < numPrograms(); ++program)
+    {
+        const auto& row = programTable()[(size_t) program];
+        SCOPED_TRACE (row.name);
+        StringProcessor chosen, byHand, untouched;
+
+        // Short envelopes elsewhere, so that the programs which leave the
+        // envelope alone are heard within the render, at a level that is
+        // clearly heard.
+        for (auto* p : { &chosen, &byHand, &untouched })
+        {
+            moveEveryParameterElsewhere (*p);
+            setParameter (*p, "attack", 0.05f);
+            setParameter (*p, "release", 0.05f);
+            setParameter (*p, "volume", 0.0f);
+        }
+
+        chosen.setCurrentProgram (program);
+        for (const auto& [id, value] : row.values)
+            setParameter (byHand, id, value);
+
+        const auto a = renderChord (chosen);
+        const auto b = renderChord (byHand);
+        const auto c = renderChord (untouched);
+
+        EXPECT_GT (a.getMagnitude (0, a.getNumSamples()), 0.05f);
+        EXPECT_TRUE (samplesMatch (a, b));
+        EXPECT_FALSE (samplesMatch (a, c)) << "the program changed nothing that is heard";
     }
 }
 
 TEST (Programs, PresetsAreAppliedInOrderAndReportedToTheHost)
 {
+    const auto& fastSwirl = programTable()[3];
     StringProcessor p;
     HostListener host;
     p.addListener (&host);
 
     p.setCurrentProgram (3);
-    EXPECT_EQ (host.changedIndices, (std::vector<int> { 0, 1, 2, 3 })); // octave, ensemble, rate, tone
+    EXPECT_EQ (host.changedIndices, indicesOf (fastSwirl));
 
     // Rate 4 Hz is about three quarters of the way along its skewed travel.
-    EXPECT_NEAR (p.getParameters()[2]->getValue(), 0.75f, 0.01f);
+    EXPECT_NEAR (p.getParameters()[parameterIndex ("rate")]->getValue(), 0.75f, 0.01f);
 
     // Choosing the current program again restores it after a knob moved.
     setParameter (p, "tone", 900.0f);
     host.changedIndices.clear();
     p.setCurrentProgram (3);
-    EXPECT_EQ (host.changedIndices, (std::vector<int> { 0, 1, 2, 3 }));
+    EXPECT_EQ (host.changedIndices, indicesOf (fastSwirl));
     EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("tone")->load(), 7000.0f);
 
     p.removeListener (&host);
 }
 
+// Programs are partial: one that does not list a parameter leaves it where
+// the previous one put it, and none moves the drive or the volume.
 TEST (Programs, PartialPresetsLeaveEarlierValuesInPlace)
 {
+    std::map<juce::String, float> defaults;
+    for (const auto& row : parameterTable)
+        defaults[row.id] = row.defaultValue;
+
     StringProcessor p;
     p.setCurrentProgram (1);
     p.setCurrentProgram (0);
 
-    EXPECT_NEAR (p.apvts.getRawParameterValue ("attack")->load(), 0.6f, 1.0e-4f);
-    EXPECT_NEAR (p.apvts.getRawParameterValue ("release")->load(), 1.5f, 1.0e-4f);
-    EXPECT_NEAR (p.apvts.getRawParameterValue ("drive")->load(), 0.15f, 1.0e-4f);
-    EXPECT_NEAR (p.apvts.getRawParameterValue ("volume")->load(), -10.0f, 1.0e-4f);
+    const auto expected = expectedAfter (programTable()[0], expectedAfter (programTable()[1], defaults));
+    const auto now = naturalValues (p);
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (now.at (id), value, 1.0e-4f * std::max (1.0f, std::abs (value))) << id;
 }
 
 TEST (Programs, OutOfRangeIndicesChangeNothing)
@@ -134,7 +189,7 @@ TEST (Programs, OutOfRangeIndicesChangeNothing)
     p.setCurrentProgram (2);
     const auto before = naturalValues (p);
 
-    for (int index : { -1, 4, 1000, std::numeric_limits<int>::min() })
+    for (int index : { -1, numPrograms(), 1000, std::numeric_limits<int>::min() })
     {
         SCOPED_TRACE (index);
         p.setCurrentProgram (index);
@@ -148,6 +203,6 @@ TEST (Programs, ConstructionHoldsProgramZeroWithoutApplyingIt)
     StringProcessor p;
     EXPECT_EQ (p.getCurrentProgram(), 0);
 
-    for (auto& [id, value] : Presets::getFactoryPresets()[0].values)
+    for (const auto& [id, value] : programTable()[0].values)
         EXPECT_NEAR (p.apvts.getRawParameterValue (id)->load(), value, 1.0e-6f * std::abs (value)) << id;
 }

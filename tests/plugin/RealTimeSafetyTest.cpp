@@ -1,9 +1,8 @@
-#include "ProcessorHarness.h"
-
+#include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorSupport.h"
 
-using vyr::test::ScopedAllocationCounter;
-using vyr::test::setParameter;
+using namespace vyr::test;
 
 // The audio thread must never touch the heap: an allocation can block on the
 // allocator's lock for an unbounded time and glitch the host's audio.
@@ -13,12 +12,7 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocatesEvenWhileStealingAndAutomating)
     {
         SCOPED_TRACE (channels);
         StringProcessor processor;
-        if (channels == 1)
-        {
-            juce::AudioProcessor::BusesLayout mono;
-            mono.outputBuses.add (juce::AudioChannelSet::mono());
-            ASSERT_TRUE (processor.setBusesLayout (mono));
-        }
+        ASSERT_TRUE (setOutputChannels (processor, channels));
 
         processor.prepareToPlay (48000.0, 512);
         juce::AudioBuffer<float> buffer (channels, 512);
@@ -30,13 +24,11 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocatesEvenWhileStealingAndAutomating)
 
         for (int block = 0; block < 400; ++block)
         {
-            // Host-side work, outside the audio callback: automation and the
-            // on-screen keyboard.
-            setParameter (processor, "tone", 500.0f + 15500.0f * random.nextFloat());
-            setParameter (processor, "volume", -60.0f + 66.0f * random.nextFloat());
-            setParameter (processor, "drive", random.nextFloat());
-            setParameter (processor, "rate", 0.1f + 7.9f * random.nextFloat());
-            setParameter (processor, "release", 0.01f + 0.2f * random.nextFloat());
+            // Host-side work, outside the audio callback: automation of every
+            // parameter (envelope times kept short, so voices keep ending and
+            // being stolen) and the on-screen keyboard.
+            for (const auto& row : parameterTable)
+                setParameter (processor, row.id, automationValue (row, random.nextFloat(), 0.2f));
             if (block % 5 == 0)
                 processor.keyboardState.noteOn (1, 40 + block % 30, 0.8f);
             if (block % 7 == 0)

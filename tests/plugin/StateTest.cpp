@@ -1,34 +1,12 @@
-#include "ProcessorHarness.h"
+#include "plugin/PluginProcessor.h"
+#include "support/ProcessorSupport.h"
 
-using vyr::test::setParameter;
+#include <algorithm>
+
+using namespace vyr::test;
 
 namespace
 {
-std::vector<float> naturalValues (StringProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        values.push_back (
-            p.apvts.getRawParameterValue (dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID())
-                ->load());
-    return values;
-}
-
-void expectAllInRange (StringProcessor& p)
-{
-    for (auto* parameter : p.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        const float value = p.apvts.getRawParameterValue (ranged->getParameterID())->load();
-        const auto range = ranged->getNormalisableRange();
-        EXPECT_TRUE (std::isfinite (value)) << ranged->getParameterID();
-        EXPECT_GE (value, range.start) << ranged->getParameterID();
-        EXPECT_LE (value, range.end) << ranged->getParameterID();
-        EXPECT_GE (parameter->getValue(), 0.0f);
-        EXPECT_LE (parameter->getValue(), 1.0f);
-    }
-}
-
 juce::MemoryBlock blobOf (const juce::ValueTree& tree)
 {
     juce::MemoryBlock block;
@@ -85,24 +63,12 @@ juce::ValueTree childWithId (const juce::var& id)
     return tree;
 }
 
-// A processor moved away from every default, so a restore shows.
-void moveEverything (StringProcessor& p)
-{
-    setParameter (p, "octave", 0.83f);
-    setParameter (p, "ensemble", 0.12f);
-    setParameter (p, "rate", 5.5f);
-    setParameter (p, "tone", 1234.5f);
-    setParameter (p, "attack", 2.2f);
-    setParameter (p, "release", 0.033f);
-    setParameter (p, "drive", 0.71f);
-    setParameter (p, "volume", -33.3f);
-}
 } // namespace
 
 TEST (State, RoundTripReproducesEveryValueAndLeavesTheProgramAlone)
 {
     StringProcessor source, target;
-    moveEverything (source);
+    moveEveryParameterElsewhere (source);
     target.setCurrentProgram (2);
 
     juce::MemoryBlock blob;
@@ -144,24 +110,30 @@ TEST (State, BlobIsTheParameterTreeInNaturalUnitsWithoutProgram)
 
     EXPECT_EQ (tree.getType().toString(), "PARAMETERS");
     EXPECT_EQ (tree.getNumProperties(), 0);
-    ASSERT_EQ (tree.getNumChildren(), 8);
+    ASSERT_EQ (tree.getNumChildren(), numParameters);
 
-    const char* sortedIds[] = { "attack", "drive", "ensemble", "octave", "rate", "release", "tone", "volume" };
-    for (int i = 0; i < 8; ++i)
+    // The children come sorted by id, whatever order the host lists them in.
+    std::vector<juce::String> sortedIds;
+    for (const auto& row : parameterTable)
+        sortedIds.push_back (row.id);
+    std::sort (sortedIds.begin(), sortedIds.end());
+
+    for (int i = 0; i < numParameters; ++i)
     {
         const auto child = tree.getChild (i);
         EXPECT_EQ (child.getType().toString(), "PARAM");
         EXPECT_EQ (child.getNumProperties(), 2);
         EXPECT_EQ (child.getPropertyName (0).toString(), "id");
         EXPECT_EQ (child.getPropertyName (1).toString(), "value");
-        EXPECT_EQ (child.getProperty ("id").toString(), sortedIds[i]);
+        EXPECT_EQ (child.getProperty ("id").toString(), sortedIds[(size_t) i]);
         EXPECT_EQ (child.getNumChildren(), 0);
     }
 
-    EXPECT_NEAR ((double) tree.getChildWithProperty ("id", "attack").getProperty ("value"), 0.6, 1.0e-4);
-    EXPECT_NEAR ((double) tree.getChildWithProperty ("id", "release").getProperty ("value"), 1.5, 1.0e-4);
-    EXPECT_NEAR ((double) tree.getChildWithProperty ("id", "tone").getProperty ("value"), 2500.0, 1.0e-2);
-    EXPECT_NEAR ((double) tree.getChildWithProperty ("id", "volume").getProperty ("value"), -10.0, 1.0e-4);
+    // Natural values: those of the program, and the default for what it leaves alone.
+    for (const auto& [id, value] : programTable()[1].values)
+        EXPECT_NEAR ((double) tree.getChildWithProperty ("id", id).getProperty ("value"), value, 1.0e-4 * value) << id;
+    EXPECT_NEAR ((double) tree.getChildWithProperty ("id", "volume").getProperty ("value"),
+                 parameterRow ("volume").defaultValue, 1.0e-4);
 }
 
 TEST (State, BlobsThatAreNotAUsableStateChangeNothing)
@@ -210,7 +182,7 @@ TEST (State, BlobsThatAreNotAUsableStateChangeNothing)
     {
         SCOPED_TRACE (c.what);
         StringProcessor p;
-        moveEverything (p);
+        moveEveryParameterElsewhere (p);
         p.setCurrentProgram (3);
         const auto before = naturalValues (p);
 
@@ -219,7 +191,7 @@ TEST (State, BlobsThatAreNotAUsableStateChangeNothing)
 
         EXPECT_EQ (naturalValues (p), before);
         EXPECT_EQ (p.getCurrentProgram(), 3);
-        expectAllInRange (p);
+        EXPECT_TRUE (parametersInRange (p));
     }
 
     StringProcessor p;
@@ -242,16 +214,16 @@ TEST (State, RandomBytesNeverLeaveAParameterOutOfRange)
         random.fillBitsRandomly (noise.getData(), noise.getSize());
 
         StringProcessor p;
-        moveEverything (p);
+        moveEveryParameterElsewhere (p);
         p.setStateInformation (noise.getData(), (int) noise.getSize());
-        expectAllInRange (p);
+        EXPECT_TRUE (parametersInRange (p));
     }
 }
 
 TEST (State, UsableTreesAreAcceptedAndClampedIntoRange)
 {
     StringProcessor p;
-    moveEverything (p);
+    moveEveryParameterElsewhere (p);
 
     // Out-of-range numbers are clamped; parameters the tree leaves out return
     // to their defaults (the parameter state's own rule).
@@ -259,11 +231,15 @@ TEST (State, UsableTreesAreAcceptedAndClampedIntoRange)
         blobOf (paramTree ("PARAMETERS", { { "tone", 99999.0 }, { "volume", -1000 }, { "octave", true } }));
     p.setStateInformation (blob.getData(), (int) blob.getSize());
 
-    EXPECT_EQ (p.apvts.getRawParameterValue ("tone")->load(), 16000.0f);
-    EXPECT_EQ (p.apvts.getRawParameterValue ("volume")->load(), -60.0f);
-    EXPECT_EQ (p.apvts.getRawParameterValue ("octave")->load(), 1.0f);
-    EXPECT_NEAR (p.apvts.getRawParameterValue ("drive")->load(), 0.15f, 1.0e-4f);
-    expectAllInRange (p);
+    EXPECT_EQ (p.apvts.getRawParameterValue ("tone")->load(), parameterRow ("tone").max);
+    EXPECT_EQ (p.apvts.getRawParameterValue ("volume")->load(), parameterRow ("volume").min);
+    EXPECT_EQ (p.apvts.getRawParameterValue ("octave")->load(), parameterRow ("octave").max);
+    for (const auto& row : parameterTable)
+        if (! juce::StringArray { "tone", "volume", "octave" }.contains (row.id))
+            EXPECT_NEAR (p.apvts.getRawParameterValue (row.id)->load(), row.defaultValue,
+                         1.0e-4f * std::max (1.0f, std::abs (row.defaultValue)))
+                << row.id;
+    EXPECT_TRUE (parametersInRange (p));
 }
 
 TEST (State, ATreeOfAnotherTypeIsAcceptedAndSavedAsSuch)
@@ -276,13 +252,13 @@ TEST (State, ATreeOfAnotherTypeIsAcceptedAndSavedAsSuch)
     p.getStateInformation (saved);
     const auto tree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
     EXPECT_EQ (tree.getType().toString(), "SOMETHING_ELSE");
-    EXPECT_EQ (tree.getNumChildren(), 8); // the parameters re-attach to it
+    EXPECT_EQ (tree.getNumChildren(), numParameters); // the parameters re-attach to it
 }
 
 TEST (State, TruncatedBlobsChangeNothing)
 {
     StringProcessor source;
-    moveEverything (source);
+    moveEveryParameterElsewhere (source);
     juce::MemoryBlock blob;
     source.getStateInformation (blob);
 
@@ -292,7 +268,7 @@ TEST (State, TruncatedBlobsChangeNothing)
         StringProcessor p;
         const auto before = naturalValues (p);
         p.setStateInformation (blob.getData(), (int) length);
-        expectAllInRange (p);
+        EXPECT_TRUE (parametersInRange (p));
 
         // A cut-short state would read zeros for the missing bytes.
         ASSERT_EQ (naturalValues (p), before);

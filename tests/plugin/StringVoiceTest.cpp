@@ -1,6 +1,11 @@
 #include "plugin/StringVoice.h"
+#include "support/BufferMatch.h"
 
 #include <gtest/gtest.h>
+
+using vyr::test::exactSilence;
+using vyr::test::Samples;
+using vyr::test::samplesMatch;
 
 namespace
 {
@@ -39,7 +44,7 @@ struct VoiceFixture
         {
             buffer.clear();
             render (buffer, 0, block);
-            if (!voice->isVoiceActive())
+            if (! voice->isVoiceActive())
                 return rendered + block;
         }
         return -1;
@@ -191,14 +196,13 @@ TEST (StringVoice, AttackRisesLinearlyOverTheAttackTime)
 TEST (StringVoice, IdleVoiceLeavesTheBufferAloneAndMonoGetsChannelZeroOnly)
 {
     VoiceFixture f;
-    juce::AudioBuffer<float> buffer (2, 128);
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.25f, 128);
+    juce::AudioBuffer<float> buffer (2, 128), untouched (2, 128);
+    for (auto* b : { &buffer, &untouched })
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (b->getWritePointer (ch), 0.25f, 128);
 
     f.render (buffer, 0, 128);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 128; ++i)
-            ASSERT_EQ (buffer.getSample (ch, i), 0.25f);
+    EXPECT_TRUE (samplesMatch (buffer, untouched));
 
     f.start (60, 1.0f);
     juce::AudioBuffer<float> mono (1, 128);
@@ -210,9 +214,12 @@ TEST (StringVoice, IdleVoiceLeavesTheBufferAloneAndMonoGetsChannelZeroOnly)
     juce::AudioBuffer<float> stereo (2, 128);
     stereo.clear();
     f.render (stereo, 64, 32);
-    EXPECT_EQ (stereo.getMagnitude (0, 0, 64), 0.0f);
-    EXPECT_EQ (stereo.getMagnitude (0, 96, 32), 0.0f);
-    EXPECT_GT (stereo.getMagnitude (0, 64, 32), 0.0f);
-    for (int i = 64; i < 96; ++i)
-        ASSERT_EQ (stereo.getSample (0, i), stereo.getSample (1, i));
+    const juce::AudioBuffer<float> before (stereo.getArrayOfWritePointers(), 2, 0, 64);
+    const juce::AudioBuffer<float> inside (stereo.getArrayOfWritePointers(), 2, 64, 32);
+    const juce::AudioBuffer<float> after (stereo.getArrayOfWritePointers(), 2, 96, 32);
+    EXPECT_TRUE (exactSilence (before));
+    EXPECT_TRUE (exactSilence (after));
+    EXPECT_GT (inside.getMagnitude (0, 0, 32), 0.0f);
+    // The same on left and right.
+    EXPECT_TRUE (samplesMatch (Samples (inside).channels (0, 1), Samples (inside).channels (1, 1)));
 }
