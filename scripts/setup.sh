@@ -17,6 +17,9 @@ packages=(
     libsleef-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
+    libjack-jackd2-dev jackd2
+    librsvg2-bin dpkg-dev
+    desktop-file-utils appstream lintian lilv-utils
 )
 
 missing=()
