@@ -22,6 +22,12 @@ inline juce::File installPrefix()
     return juce::File (VYR_INSTALL_PREFIX);
 }
 
+// The list of files `cmake --install` reports it wrote.
+inline juce::File installManifest()
+{
+    return juce::File (VYR_INSTALL_MANIFEST);
+}
+
 // The folder the package was built in, and the package unpacked there.
 inline juce::File packageFolder()
 {

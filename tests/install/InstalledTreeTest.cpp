@@ -266,3 +266,21 @@ TEST (InstalledRenderer, WithoutPluginPlaysTheVst3InstalledBesideIt)
     EXPECT_TRUE (broken.exitedWith (1));
     EXPECT_TRUE (broken.err.contains (brokenBundle.getFullPathName())) << broken.err;
 }
+
+// Everything `cmake --install` writes is inside the prefix, and is what the
+// prefix holds.
+TEST (InstalledPrefix, NothingIsWrittenOutsideIt)
+{
+    const auto written = juce::StringArray::fromLines (installManifest().loadFileAsString().trimEnd());
+    ASSERT_FALSE (written.isEmpty());
+
+    juce::StringArray relative;
+    for (const auto& path : written)
+    {
+        EXPECT_TRUE (juce::File (path).isAChildOf (installPrefix())) << path;
+        relative.add (juce::File (path).getRelativePathFrom (installPrefix()));
+    }
+
+    relative.sort (false);
+    EXPECT_EQ (relative.joinIntoString ("\n"), filesUnder (installPrefix()).joinIntoString ("\n"));
+}
