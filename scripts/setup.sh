@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for VYR REZUDO, builds the plug-in (VST3, LV2
-# and Standalone) and the offline renderer, installs the plug-ins for the
-# current user and renders the demo phrase through the installed VST3, so the
+# and Standalone), the offline renderer and what `cmake --install` adds (icon,
+# manual pages), installs the plug-ins for the current user and renders the demo phrase through the installed VST3, so the
 # instrument can be heard at once. Run it as root, or as a normal user with
 # sudo rights (only the package installation uses sudo).
 set -euo pipefail
@@ -17,6 +17,9 @@ packages=(
     libhwy-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
+    libjack-jackd2-dev jackd2
+    librsvg2-bin dpkg-dev
+    desktop-file-utils appstream lintian lilv-utils
 )
 
 missing=()
@@ -40,7 +43,7 @@ fi
 build_dir=${VYR_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build_dir" --parallel "$(nproc)" \
-    --target VyrRezudo_VST3 VyrRezudo_LV2 VyrRezudo_Standalone rezudo_render
+    --target VyrRezudo_VST3 VyrRezudo_LV2 VyrRezudo_Standalone rezudo_render vyr_install_files
 
 artefacts="$build_dir/VyrRezudo_artefacts/Release"
 

@@ -37,8 +37,13 @@ case "$sanitize" in
         # The stand-alone app's leaks at exit come from ALSA modules that are
         # unloaded before LeakSanitizer looks, so they cannot be named in a
         # suppression; the stand-alone wrapper and its audio set-up are
-        # framework and system code. Everything else runs.
-        ctest_args=(-E '^Standalone\.')
+        # framework and system code.
+        # The install tests (label "install") check the trees `cmake --install`
+        # and the Debian package put on a machine: file layout, package
+        # metadata, lintian. An instrumented build is not what is installed or
+        # packaged, and its binaries would need the sanitizer runtime to load,
+        # so they run in the ordinary build only. Everything else runs.
+        ctest_args=(-E '^Standalone\.' -LE '^install$')
         ;;
     thread)
         build_dir=${VYR_BUILD_DIR:-build-tsan}

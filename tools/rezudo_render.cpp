@@ -32,8 +32,18 @@ juce::File resolve (const juce::String& path)
 
 juce::File defaultPlugin()
 {
-    // The bundle built alongside this tool; once that is gone, the installed one.
+    // Installed, this program is PREFIX/bin/rezudo-render and the bundle it
+    // was installed with is PREFIX/lib/vst3; that one comes first, so an
+    // installed copy never plays a build folder's bundle. Run from the build
+    // folder, it plays the bundle built with it; failing both, the one in
+    // the user's own plug-in folder.
     const juce::File built (VYR_DEFAULT_PLUGIN);
+    const auto prefix =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
+    const auto installed = prefix.getChildFile ("lib/vst3").getChildFile (built.getFileName());
+
+    if (installed.exists())
+        return installed;
 
     if (built.exists())
         return built;
@@ -102,6 +112,12 @@ int main (int argc, char** argv)
     if (parsed.options.help)
     {
         std::cout << rezudo::usageText();
+        return 0;
+    }
+
+    if (parsed.options.version)
+    {
+        std::cout << "rezudo-render " << VYR_VERSION << std::endl;
         return 0;
     }
 

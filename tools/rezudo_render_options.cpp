@@ -30,7 +30,7 @@ juce::String usageText()
            "Renders MIDI through a VST3 or LV2 bundle to a WAV file.\n"
            "\n"
            "  -o, --output FILE    the WAV file to write (required)\n"
-           "  --plugin PATH        a .vst3 or .lv2 bundle (default: the VST3 built with this tool)\n"
+           "  --plugin PATH        a .vst3 or .lv2 bundle (default: the VST3 installed with this tool)\n"
            "  --midi FILE          a Standard MIDI File (default: the built-in demo phrase)\n"
            "  --program NAME       a factory program, by name\n"
            "  --set ID=VALUE       a parameter in its own units, e.g. tone=2500 or volume=-6; repeatable\n"
@@ -39,6 +39,7 @@ juce::String usageText()
            "  --bits 16|24|32      WAV sample format; 32 is float (default 24)\n"
            "  --list               list the plug-in's programs and parameters, render nothing\n"
            "  -q, --quiet          no progress and no summary\n"
+           "  --version            the program's version\n"
            "  -h, --help           this text\n";
 }
 
@@ -60,6 +61,12 @@ ParseResult parseArguments (const juce::StringArray& args)
         if (arg == "-h" || arg == "--help")
         {
             options.help = true;
+            continue;
+        }
+
+        if (arg == "--version")
+        {
+            options.version = true;
             continue;
         }
 
@@ -149,7 +156,7 @@ ParseResult parseArguments (const juce::StringArray& args)
         }
     }
 
-    if (! options.help && ! options.list && options.outputPath.isEmpty())
+    if (! options.help && ! options.version && ! options.list && options.outputPath.isEmpty())
         return fail ("no output file given (use -o FILE.wav)");
 
     return result;

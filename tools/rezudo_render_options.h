@@ -23,6 +23,7 @@ struct RenderOptions
     bool quiet = false;
     bool list = false;
     bool help = false;
+    bool version = false;
 };
 
 // Sample rates and block sizes outside these make no sense for audio: they
