@@ -63,7 +63,12 @@ void LogCosh (const double* v, double* out, int n)
                    [&] (auto x, int i, int count)
                    {
                        const auto magnitude = hn::Abs (x);
-                       const auto decay = hn::Exp (d, hn::Mul (hn::Set (d, -2.0), magnitude));
+
+                       // A NaN argument stays NaN through |v|; the exponential
+                       // is spared it, since the one-lane target would convert
+                       // it to an integer (undefined behaviour).
+                       const auto exponent = hn::Mul (hn::Set (d, -2.0), magnitude);
+                       const auto decay = hn::Exp (d, hn::IfThenElseZero (hn::Eq (exponent, exponent), exponent));
                        const auto result = hn::Add (hn::Sub (magnitude, hn::Set (d, 0.6931471805599453)),
                                                     hn::Log (d, hn::Add (hn::Set (d, 1.0), decay)));
                        storeFirst (d, result, out + i, count);
