@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -60,38 +62,9 @@ inline juce::File lv2Bundle (const juce::File& prefix)
     return prefix.getChildFile ("lib/lv2").getChildFile (productName + ".lv2");
 }
 
-struct ChildResult
-{
-    int status = -1; // the raw wait status
-    juce::String out, err;
-
-    bool exitedWith (int code) const;
-};
-
-// Runs a program to completion with stdout and stderr captured. `environment`
-// adds to or replaces variables of this process's environment.
-ChildResult runProgram (const juce::File& program, const juce::StringArray& args,
-                        const std::map<std::string, std::string>& environment = {});
-
-// A program left running in the background, its output going to a file. It
-// is killed when this goes out of scope while it still runs, so a failed
-// test leaves nothing behind.
-class BackgroundProgram
-{
-public:
-    BackgroundProgram (const juce::File& program, const juce::StringArray& args,
-                       const std::map<std::string, std::string>& environment, const juce::File& log);
-    ~BackgroundProgram();
-
-    bool started() const { return pid > 0; }
-    bool isRunning();
-    // Sends the signal and waits up to the limit; the exit status, or nothing if it did not end.
-    std::optional<int> stop (int signal, int seconds);
-
-private:
-    int pid = -1;
-    std::optional<int> status;
-};
+using vyr::test::BackgroundProgram;
+using vyr::test::ChildResult;
+using vyr::test::runProgram;
 
 // A regular file with an execute bit.
 bool isExecutableFile (const juce::File& file);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -32,54 +34,6 @@ inline juce::File builtLv2()
 inline juce::File builtStandalone()
 {
     return juce::File (VYR_STANDALONE);
-}
-
-struct ChildResult
-{
-    int status = -1; // the raw wait status
-    juce::String out, err;
-
-    bool exitedWith (int code) const { return WIFEXITED (status) && WEXITSTATUS (status) == code; }
-    int exitCode() const { return WIFEXITED (status) ? WEXITSTATUS (status) : -1; }
-};
-
-// Runs a program to completion with stdout and stderr captured separately.
-inline ChildResult runProgram (const juce::File& program, const juce::StringArray& args)
-{
-    juce::TemporaryFile outFile, errFile;
-    ChildResult result;
-
-    std::vector<std::string> storage { program.getFullPathName().toStdString() };
-    for (const auto& a : args)
-        storage.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
-
-    const pid_t pid = fork();
-
-    if (pid == 0)
-    {
-        const int out = open (outFile.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open (errFile.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2 (out, STDOUT_FILENO);
-        dup2 (err, STDERR_FILENO);
-        execv (argv[0], argv.data());
-        _exit (127);
-    }
-
-    if (pid < 0)
-    {
-        ADD_FAILURE() << "fork failed";
-        return result;
-    }
-
-    waitpid (pid, &result.status, 0);
-    result.out = outFile.getFile().loadFileAsString();
-    result.err = errFile.getFile().loadFileAsString();
-    return result;
 }
 
 inline ChildResult runRenderer (const juce::StringArray& args)

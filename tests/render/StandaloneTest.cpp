@@ -8,6 +8,8 @@
 #include <csignal>
 #include <thread>
 
+#include <sys/wait.h>
+
 using namespace vyr::test;
 
 namespace
@@ -62,20 +64,6 @@ std::string titleOf (Display* display, Window window)
     return title;
 }
 
-bool waitForExit (pid_t pid, int& status, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        if (waitpid (pid, &status, WNOHANG) == pid)
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    }
-
-    return false;
-}
-
 } // namespace
 
 // The standalone program opens its window under Xvfb (there is no sound card,
@@ -94,58 +82,33 @@ TEST (Standalone, StartsUnderXvfbAndQuitsCleanlyWhenAsked)
     ASSERT_TRUE (home.createDirectory());
 
     {
-        const auto program = builtStandalone().getFullPathName().toStdString();
-        const auto homeSetting = ("HOME=" + home.getFullPathName()).toStdString();
-
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            putenv (const_cast<char*> (homeSetting.c_str()));
-            const int quiet = open ("/dev/null", O_WRONLY);
-            dup2 (quiet, STDOUT_FILENO);
-            dup2 (quiet, STDERR_FILENO);
-            execl (program.c_str(), program.c_str(), (char*) nullptr);
-            _exit (127);
-        }
-        ASSERT_GT (pid, 0);
+        BackgroundProgram program (builtStandalone(), {}, { { "HOME", home.getFullPathName().toStdString() } },
+                                   juce::File ("/dev/null"));
+        ASSERT_TRUE (program.started());
 
         Window window = 0;
-        int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
 
         while (window == 0 && std::chrono::steady_clock::now() < deadline)
         {
-            ASSERT_EQ (waitpid (pid, &status, WNOHANG), 0) << "the program ended by itself, status " << status;
-            window = findWindowOf (display, pid);
+            ASSERT_TRUE (program.isRunning()) << "the program ended by itself";
+            window = findWindowOf (display, program.processId());
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
         }
 
-        if (window == 0)
-        {
-            kill (pid, SIGKILL);
-            waitpid (pid, &status, 0);
-            FAIL() << "no window appeared";
-        }
-
+        ASSERT_NE (window, 0u) << "no window appeared";
         EXPECT_EQ (titleOf (display, window), "VYR REZUDO");
 
         // A moment with the window up, so the audio and MIDI set-up has run.
         std::this_thread::sleep_for (std::chrono::milliseconds (500));
-        ASSERT_EQ (waitpid (pid, &status, WNOHANG), 0);
+        ASSERT_TRUE (program.isRunning());
 
-        kill (pid, SIGINT);
-
-        if (! waitForExit (pid, status, std::chrono::seconds (15)))
-        {
-            kill (pid, SIGKILL);
-            waitpid (pid, &status, 0);
-            FAIL() << "did not quit within 15 s";
-        }
-
-        EXPECT_TRUE (WIFEXITED (status)) << "ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
-        EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 0);
+        const auto status = program.stop (SIGINT, 15);
+        ASSERT_TRUE (status.has_value()) << "did not quit within 15 s";
+        EXPECT_TRUE (WIFEXITED (*status)) << "ended by signal " << (WIFSIGNALED (*status) ? WTERMSIG (*status) : 0);
+        EXPECT_EQ (WIFEXITED (*status) ? WEXITSTATUS (*status) : -1, 0);
         XSync (display, False);
-        EXPECT_EQ (findWindowOf (display, pid), 0u);
+        EXPECT_EQ (findWindowOf (display, program.processId()), 0u);
     }
 
     home.deleteRecursively();
