@@ -26,6 +26,10 @@ StringProcessor::StringProcessor() :
         synth.addVoice (new StringVoice (voiceParams));
 
     synth.setNoteStealingEnabled (true);
+
+    // Every event on its own sample, so a render does not depend on where
+    // the host's block boundaries fall.
+    synth.setMinimumRenderingSubdivisionSize (1, false);
 }
 
 StringProcessor::~StringProcessor() = default;
@@ -46,7 +50,12 @@ void StringProcessor::prepareToPlay (double sampleRate, int)
 
     drive.prepare (sampleRate);
     chorus.prepare (sampleRate);
+
+    for (auto& blocker : dcBlockers)
+        blocker.prepare (sampleRate);
+
     volumeGain.reset (sampleRate, 0.02);
+    rampsStartAtTargets = true;
 }
 
 void StringProcessor::releaseResources() {}
@@ -87,9 +96,21 @@ void StringProcessor::processBlock (juce::AudioBuffer<float>& hostBuffer, juce::
 
     drive.setGain (1.0f + 23.0f * driveParam->load (std::memory_order_relaxed));
     drive.setMix (1.0f);
-    drive.process (buffer);
 
     volumeGain.setTargetValue (juce::Decibels::decibelsToGain (volumeParam->load (std::memory_order_relaxed)));
+
+    if (rampsStartAtTargets)
+    {
+        drive.jumpToTargets();
+        volumeGain.setCurrentAndTargetValue (volumeGain.getTargetValue());
+        rampsStartAtTargets = false;
+    }
+
+    drive.process (buffer);
+
+    // The biased curve rectifies; its offset goes before the volume.
+    for (int ch = 0; ch < juce::jmin (numWritable, (int) dcBlockers.size()); ++ch)
+        dcBlockers[(size_t) ch].process (buffer.getWritePointer (ch), numSamples);
 
     if (isSilent (buffer))
     {

@@ -19,17 +19,24 @@ void StringSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int start
     {
         const int n = juce::jmin (StringVoice::laneChunk, startSample + numSamples - start);
         vyr::simd::VoiceLanes lanes;
-        StringVoice* inLane[vyr::simd::VoiceLanes::maxLanes] {};
+
+        // Each joined voice and the first of its lanes.
+        StringVoice* joined[vyr::simd::VoiceLanes::maxLanes] {};
+        int firstLane[vyr::simd::VoiceLanes::maxLanes] {};
+        int numJoined = 0;
 
         for (auto* voice : voices)
         {
             if (auto* stringVoice = dynamic_cast<StringVoice*> (voice))
             {
-                if (lanes.count < vyr::simd::VoiceLanes::maxLanes)
+                if (lanes.count + StringVoice::maxLanesPerVoice <= vyr::simd::VoiceLanes::maxLanes)
                 {
-                    const int lane = lanes.count;
-                    if (stringVoice->joinLanes (lanes, n))
-                        inLane[lane] = stringVoice;
+                    const int first = lanes.count;
+                    if (stringVoice->joinLanes (lanes, n) > 0)
+                    {
+                        joined[numJoined] = stringVoice;
+                        firstLane[numJoined++] = first;
+                    }
                     continue;
                 }
             }
@@ -45,7 +52,7 @@ void StringSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int start
         float* right = numChannels > 1 ? outputAudio.getWritePointer (1, start) : nullptr;
         vyr::simd::renderVoiceLanes (lanes, left, right, n);
 
-        for (int lane = 0; lane < lanes.count; ++lane)
-            inLane[lane]->leaveLanes (lanes, lane);
+        for (int j = 0; j < numJoined; ++j)
+            joined[j]->leaveLanes (lanes, firstLane[j]);
     }
 }

@@ -8,7 +8,7 @@ namespace vyr
 {
 // Biased tanh saturation with first-order antiderivative anti-aliasing. The
 // bias makes the curve asymmetric (even harmonics); its own output level is
-// subtracted so that silence stays silent, and the output is divided by
+// subtracted so that silence stays silent (the memory starts at the bias), and the output is divided by
 // tanh(gain) so the level stays roughly in place as the drive rises.
 //
 // The curve's antiderivative ln(cosh v) is evaluated a chunk of samples at a
@@ -23,6 +23,9 @@ public:
 
     void setGain (float newGain) noexcept { gain.setTargetValue (newGain); }
     void setMix (float newMix) noexcept { mix.setTargetValue (newMix); }
+
+    // Starts gain and mix at their targets instead of ramping to them.
+    void jumpToTargets() noexcept;
 
     // Processes every channel of the buffer in place over its whole length.
     void process (juce::AudioBuffer<float>& buffer) noexcept;

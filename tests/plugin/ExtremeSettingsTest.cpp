@@ -23,8 +23,9 @@ void renderFor (StringProcessor& processor, juce::AudioBuffer<float>& buffer, ju
     }
 }
 
-// Renders until every voice is idle and the ensemble lines have run dry
-// (18 ms at most), then returns whether the next block is exact silence.
+// Renders until every voice is idle, the ensemble lines have run dry (18 ms
+// at most) and the DC blocker has come to rest (about 0.4 s), then returns
+// whether the next block is exact silence.
 bool endsInExactSilence (StringProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                          double rate, BlockLog& log)
 {
@@ -38,7 +39,7 @@ bool endsInExactSilence (StringProcessor& processor, juce::AudioBuffer<float>& b
     }
 
     EXPECT_EQ (activeVoices (processor), 0) << "voices still sounding two seconds after release";
-    renderFor (processor, buffer, midi, rate, 0.03, log);
+    renderFor (processor, buffer, midi, rate, 0.8, log);
     processChecked (processor, buffer, midi, log);
     return isExactSilence (buffer) && processor.meterLevels[1].load() == 0.0f;
 }
@@ -256,8 +257,8 @@ TEST (ExtremeSettings, BlockSizesThatVaryFromCallToCallRenderTheSameSamples)
 // may do so while a key is held. The synthesiser framework stops every note
 // when the rate changes: the device restarts anyway, and a note cut there is
 // heard as part of that restart rather than as a click in running audio. What
-// matters is that the cut is clean (exact silence after the drive's first
-// sample, no voice left running at a stale rate), that the next notes play at
+// matters is that the cut is clean (exact silence from the first sample, no
+// voice left running at a stale rate), that the next notes play at
 // the new rate, and that a prepareToPlay at the same rate (a new block size)
 // leaves held notes sounding.
 TEST (ExtremeSettings, PrepareAgainMidNoteCutsCleanlyAndPlaysOnAtTheNewRate)
@@ -286,7 +287,7 @@ TEST (ExtremeSettings, PrepareAgainMidNoteCutsCleanlyAndPlaysOnAtTheNewRate)
                 EXPECT_EQ (activeVoices (*processor), 0);
                 processChecked (*processor, buffer, midi, log);
                 for (int ch = 0; ch < channels; ++ch)
-                    for (int i = 1; i < 256; ++i)
+                    for (int i = 0; i < 256; ++i)
                         ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << "sample " << i;
 
                 midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 120), 0);

@@ -142,17 +142,14 @@ TEST (OutputChain, MeterPublishesTheBlockPeakInSlotOne)
     EXPECT_EQ (run.processor.meterLevels[1].load(), 0.0f);
 }
 
-TEST (OutputChain, FirstSampleAfterPrepareIsTheDriveStartupValueThenSilence)
+TEST (OutputChain, SilenceAfterPrepareIsExactFromTheFirstSample)
 {
     PairedRun run (48000.0, 2);
     EXPECT_LT (run.renderBlock (1024), tolerance);
 
-    // Volume ramps from 1.0 towards -10 dB; the first sample is the drive's
-    // start-up value at full gain.
-    EXPECT_NE (run.buffer.getSample (0, 0), 0.0f);
-    EXPECT_NE (run.buffer.getSample (1, 0), 0.0f);
+    // The drive's memory starts at its rest point: no start-up value.
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 1; i < 1024; ++i)
+        for (int i = 0; i < 1024; ++i)
             ASSERT_EQ (run.buffer.getSample (ch, i), 0.0f) << i;
 }
 

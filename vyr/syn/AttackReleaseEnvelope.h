@@ -18,12 +18,25 @@ public:
     };
 
     // Takes effect at the next setParameters(), as in the framework's ADSR.
-    void setSampleRate (double hz) noexcept { sampleRate = hz; }
+    void setSampleRate (double hz) noexcept
+    {
+        sampleRate = hz;
+        ratesAreStale = true;
+    }
 
+    // Voices apply their settings at every render call, so the divisions are
+    // only done again when a setting changed; the rates come out the same.
     void setParameters (float attackSeconds, float releaseSeconds) noexcept
     {
-        attack = attackSeconds;
-        release = releaseSeconds;
+        if (ratesAreStale || attackSeconds != attack || releaseSeconds != release)
+        {
+            attack = attackSeconds;
+            release = releaseSeconds;
+            fullAttackRate = rate (attack);
+            fullReleaseRate = rate (release);
+            ratesAreStale = false;
+        }
+
         recalculateRates();
     }
 
@@ -96,16 +109,21 @@ public:
     }
 
     bool isActive() const noexcept { return state != State::idle; }
+
+    // The current level: what the latest step returned.
+    float getValue() const noexcept { return value; }
     State getState() const noexcept { return state; }
 
 private:
+    float rate (float seconds) const noexcept
+    {
+        return seconds > 0.0f ? static_cast<float> (1.0f / (seconds * sampleRate)) : -1.0f;
+    }
+
     void recalculateRates() noexcept
     {
-        const auto rate = [this] (float seconds)
-        { return seconds > 0.0f ? static_cast<float> (1.0f / (seconds * sampleRate)) : -1.0f; };
-
-        attackRate = rate (attack);
-        releaseRate = rate (release);
+        attackRate = fullAttackRate;
+        releaseRate = fullReleaseRate;
 
         if (state == State::attack && attackRate <= 0.0f)
             state = State::sustain;
@@ -116,6 +134,8 @@ private:
     double sampleRate = 44100.0;
     float attack = 0.1f, release = 0.1f;
     float attackRate = 0.0f, releaseRate = 0.0f;
+    float fullAttackRate = 0.0f, fullReleaseRate = 0.0f;
+    bool ratesAreStale = true;
     float value = 0.0f;
     State state = State::idle;
 };
