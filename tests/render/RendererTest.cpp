@@ -251,12 +251,13 @@ TEST_F (Renderer, NotesStartOnTheirSampleAndTheFileEndsWithTheRelease)
         EXPECT_GE (first, noteOn);
         EXPECT_LE (first, noteOn + 1);
 
-        // The file ends once the last release (0.4 s) and the ensemble's
-        // delay lines have run out, long before the 8 s tail the plug-in
-        // reports, and its last sample is sound, not padding.
+        // The file ends once the last release (0.4 s), the ensemble's delay
+        // lines and the DC blocker's decay (about 0.4 s) have run out, long
+        // before the 8 s tail the plug-in reports, and its last sample is
+        // sound, not padding.
         const double seconds = wav.audio.getNumSamples() / rate;
         EXPECT_GT (seconds, phraseEnd + 0.4);
-        EXPECT_LT (seconds, phraseEnd + 0.4 + 0.1);
+        EXPECT_LT (seconds, phraseEnd + 0.4 + 0.6);
 
         const int last = wav.audio.getNumSamples() - 1;
         EXPECT_TRUE (wav.audio.getSample (0, last) != 0.0f || wav.audio.getSample (1, last) != 0.0f);
