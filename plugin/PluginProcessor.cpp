@@ -109,8 +109,11 @@ void StringProcessor::processBlock (juce::AudioBuffer<float>& hostBuffer, juce::
     drive.process (buffer);
 
     // The biased curve rectifies; its offset goes before the volume.
-    for (int ch = 0; ch < juce::jmin (numWritable, (int) dcBlockers.size()); ++ch)
-        dcBlockers[(size_t) ch].process (buffer.getWritePointer (ch), numSamples);
+    if (numWritable >= 2)
+        vyr::DcBlocker::processPair (dcBlockers[0], dcBlockers[1], buffer.getWritePointer (0),
+                                     buffer.getWritePointer (1), numSamples);
+    else if (numWritable == 1)
+        dcBlockers[0].process (buffer.getWritePointer (0), numSamples);
 
     if (isSilent (buffer))
     {

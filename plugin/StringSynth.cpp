@@ -10,10 +10,29 @@ void StringSynth::handleMidiEvent (const juce::MidiMessage& message)
     juce::Synthesiser::handleMidiEvent (message);
 }
 
+StringVoice* StringSynth::asStringVoice (int index, juce::SynthesiserVoice* voice) noexcept
+{
+    if (index >= rememberedVoices)
+        return dynamic_cast<StringVoice*> (voice);
+
+    if (castFrom[index] != voice)
+    {
+        castFrom[index] = voice;
+        castTo[index] = dynamic_cast<StringVoice*> (voice);
+    }
+
+    return castTo[index];
+}
+
 void StringSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
     const int numChannels = outputAudio.getNumChannels();
-    float silentOutput[StringVoice::laneChunk] {};
+
+    // Somewhere for the voices to go when there is no channel; cleared only
+    // then, as this runs once per event.
+    float silentOutput[StringVoice::laneChunk];
+    if (numChannels == 0)
+        std::fill (std::begin (silentOutput), std::end (silentOutput), 0.0f);
 
     for (int start = startSample; start < startSample + numSamples; start += StringVoice::laneChunk)
     {
@@ -25,9 +44,11 @@ void StringSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int start
         int firstLane[vyr::simd::VoiceLanes::maxLanes] {};
         int numJoined = 0;
 
-        for (auto* voice : voices)
+        for (int index = 0; index < voices.size(); ++index)
         {
-            if (auto* stringVoice = dynamic_cast<StringVoice*> (voice))
+            auto* voice = voices.getUnchecked (index);
+
+            if (auto* stringVoice = asStringVoice (index, voice))
             {
                 if (lanes.count + StringVoice::maxLanesPerVoice <= vyr::simd::VoiceLanes::maxLanes)
                 {

@@ -30,6 +30,10 @@ void StringVoice::prepare (double sampleRate)
     appliedCutoff = -1.0f;
     adsr.setSampleRate (sampleRate);
 
+    // The increments follow the rate, for a note that is held through a
+    // prepare at the same rate.
+    setOscillatorFrequencies (oscillators, frequency);
+
     // A cut note fades over 5 ms; a change of sample rate drops a fade.
     fadeLength = std::max (1, static_cast<int> (std::ceil (0.005 * sampleRate)));
     fade.active = false;
@@ -75,6 +79,9 @@ void StringVoice::startNote (int midiNoteNumber, float velocity, juce::Synthesis
     for (size_t o = 0; o < oscillators.size(); ++o)
         oscillators[o].resetPhase (phases[o]);
 
+    // Set once per note: the render calls, one per event, stay cheap.
+    setOscillatorFrequencies (oscillators, frequency);
+
     applyEnvelopeParameters();
     adsr.noteOn();
 }
@@ -97,7 +104,6 @@ void StringVoice::stopNote (float, bool allowTailOff)
         fade.oscillators = oscillators;
         fade.ic1 = ic1;
         fade.ic2 = ic2;
-        fade.frequency = frequency;
         fade.velocityGain = velocityGain;
         fade.level = adsr.getValue();
         fade.rendered = 0;
@@ -175,7 +181,6 @@ int StringVoice::joinLanes (vyr::simd::VoiceLanes& lanes, int numSamples) noexce
 
     if (fade.active)
     {
-        setOscillatorFrequencies (fade.oscillators, fade.frequency);
         const int lane = takeLane (lanes, fade.oscillators, fade.ic1, fade.ic2, fade.velocityGain);
 
         // The k-th sample from the cut on sounds at e (N - k) / N, reaching 0
@@ -198,7 +203,6 @@ int StringVoice::joinLanes (vyr::simd::VoiceLanes& lanes, int numSamples) noexce
     // notes that are already sounding.
     applyEnvelopeParameters();
 
-    setOscillatorFrequencies (oscillators, frequency);
     float ic1, ic2;
     filter.getState (ic1, ic2);
     const int lane = takeLane (lanes, oscillators, ic1, ic2, velocityGain);

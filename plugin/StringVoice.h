@@ -92,7 +92,6 @@ private:
         bool active = false;
         std::array<vyr::syn::PolyBlepOsc, 3> oscillators;
         float ic1 = 0.0f, ic2 = 0.0f;
-        double frequency = 440.0;
         float velocityGain = 1.0f;
         float level = 0.0f;
         int rendered = 0;

@@ -34,37 +34,61 @@ bool DcBlocker::isAtRest() const noexcept
     return lastInput == 0.0 && lastFirstOutput == 0.0 && lastOutput == 0.0;
 }
 
+float DcBlocker::step (float input) noexcept
+{
+    const auto x = static_cast<double> (input);
+    const double first = (x - lastInput) + r * lastFirstOutput;
+    const double second = (first - lastFirstOutput) + r * lastOutput;
+    const bool comesToRest =
+        x == 0.0 && lastInput == 0.0 && std::abs (first) < restThreshold && std::abs (second) < restThreshold;
+    lastInput = x;
+
+    if (comesToRest)
+    {
+        lastFirstOutput = 0.0;
+        lastOutput = 0.0;
+        return 0.0f;
+    }
+
+    lastFirstOutput = first;
+    lastOutput = second;
+    return static_cast<float> (second);
+}
+
 void DcBlocker::process (float* samples, int numSamples) noexcept
 {
     if (isAtRest() && isSilent (samples, numSamples))
         return;
 
-    double x1 = lastInput, y1 = lastFirstOutput, y2 = lastOutput;
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = step (samples[i]);
+}
+
+void DcBlocker::processPair (DcBlocker& left, DcBlocker& right, float* leftSamples, float* rightSamples,
+                             int numSamples) noexcept
+{
+    const bool leftRests = left.isAtRest() && isSilent (leftSamples, numSamples);
+    const bool rightRests = right.isAtRest() && isSilent (rightSamples, numSamples);
+
+    if (leftRests || rightRests)
+    {
+        if (! leftRests)
+            left.process (leftSamples, numSamples);
+        if (! rightRests)
+            right.process (rightSamples, numSamples);
+        return;
+    }
+
+    // Local copies, so the compiler keeps both recursions in registers.
+    DcBlocker a = left, b = right;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto x = static_cast<double> (samples[i]);
-        const double first = (x - x1) + r * y1;
-        const double second = (first - y1) + r * y2;
-
-        if (x == 0.0 && x1 == 0.0 && std::abs (first) < restThreshold && std::abs (second) < restThreshold)
-        {
-            y1 = 0.0;
-            y2 = 0.0;
-            samples[i] = 0.0f;
-        }
-        else
-        {
-            y1 = first;
-            y2 = second;
-            samples[i] = static_cast<float> (second);
-        }
-
-        x1 = x;
+        leftSamples[i] = a.step (leftSamples[i]);
+        rightSamples[i] = b.step (rightSamples[i]);
     }
 
-    lastInput = x1;
-    lastFirstOutput = y1;
-    lastOutput = y2;
+    left = a;
+    right = b;
 }
 } // namespace vyr

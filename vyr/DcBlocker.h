@@ -23,6 +23,11 @@ public:
     // Filters the samples in place.
     void process (float* samples, int numSamples) noexcept;
 
+    // Two channels in one pass, each through its own blocker: the two
+    // recursions interleave, so the pair costs little more than one.
+    static void processPair (DcBlocker& left, DcBlocker& right, float* leftSamples, float* rightSamples,
+                             int numSamples) noexcept;
+
     // At rest every state is zero, so silence in gives silence out.
     bool isAtRest() const noexcept;
 
@@ -30,6 +35,8 @@ public:
     static double poleRadiusFor (double sampleRate) noexcept;
 
 private:
+    inline float step (float input) noexcept;
+
     double r = poleRadiusFor (44100.0);
     double lastInput = 0.0;       // x[n-1] of the first section
     double lastFirstOutput = 0.0; // y[n-1] of the first, x[n-1] of the second
