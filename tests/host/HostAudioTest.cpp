@@ -87,11 +87,12 @@ TEST (HostAudio, NoteSixtyNineSoundsAt440HzAndEndsInExactSilence)
     plugin->getParameters()[1]->setValueNotifyingHost (0.0f); // ensemble
     plugin->getParameters()[2]->setValueNotifyingHost (0.0f); // rate, 0.1 Hz
 
-    // Held 4.5 s, then the default 0.6 s release and the ensemble's drain.
-    const auto out = renderNote (*plugin, 2, 127, 4.5, 1.0);
+    // Held 4.5 s, then the default 0.6 s release, the ensemble's drain and
+    // the DC blocker's decay (about 0.4 s).
+    const auto out = renderNote (*plugin, 2, 127, 4.5, 1.5);
     expectFundamentalAt440 (out);
 
-    const size_t silentFrom = (size_t) ((4.5 + 0.6 + 0.05) * sampleRate);
+    const size_t silentFrom = (size_t) ((4.5 + 0.6 + 0.55) * sampleRate);
     ASSERT_LT (silentFrom, out.size());
     for (size_t i = silentFrom; i < out.size(); ++i)
         ASSERT_EQ (out[i], 0.0f) << "sample " << i;
@@ -122,9 +123,9 @@ TEST (HostAudio, MonoOutputPlaysTheSameNote)
     mono.outputBuses.add (juce::AudioChannelSet::mono());
     ASSERT_TRUE (plugin->setBusesLayout (mono));
 
-    const auto out = renderNote (*plugin, 1, 127, 4.5, 1.0);
+    const auto out = renderNote (*plugin, 1, 127, 4.5, 1.5);
     expectFundamentalAt440 (out);
 
-    for (size_t i = (size_t) ((4.5 + 0.6 + 0.05) * sampleRate); i < out.size(); ++i)
+    for (size_t i = (size_t) ((4.5 + 0.6 + 0.55) * sampleRate); i < out.size(); ++i)
         ASSERT_EQ (out[i], 0.0f) << "sample " << i;
 }

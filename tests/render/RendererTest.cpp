@@ -276,10 +276,11 @@ TEST_F (Renderer, DemoPhraseThroughTheDefaultPluginWithItsSummary)
     EXPECT_EQ (wav->sampleRate, 48000.0);
     EXPECT_EQ (wav->audio.getNumChannels(), 2);
 
-    // The phrase's last chord ends at 13.2 s, then the default 0.6 s release.
+    // The phrase's last chord ends at 13.2 s, then the default 0.6 s release
+    // and the DC blocker's decay (about 0.4 s).
     const double seconds = wav->audio.getNumSamples() / 48000.0;
     EXPECT_GT (seconds, 13.2 + 0.55);
-    EXPECT_LT (seconds, 13.2 + 0.6 + 0.1);
+    EXPECT_LT (seconds, 13.2 + 0.6 + 0.6);
     EXPECT_GT (rms (wav->audio), 0.05);
 
     // The summary reports what was written.
