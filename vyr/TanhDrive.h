@@ -8,8 +8,9 @@ namespace vyr
 {
 // Biased tanh saturation with first-order antiderivative anti-aliasing. The
 // bias makes the curve asymmetric (even harmonics); its own output level is
-// subtracted so that silence stays silent (the memory starts at the bias), and the output is divided by
-// tanh(gain) so the level stays roughly in place as the drive rises.
+// subtracted so that silence stays silent, and the output is divided by
+// tanh(gain) so the level stays roughly in place as the drive rises. The
+// curve's memory starts at its rest point, so a fresh stage is silent too.
 //
 // The curve's antiderivative ln(cosh v) is evaluated a chunk of samples at a
 // time with vectorised maths; the per-sample recurrence is left as cheap

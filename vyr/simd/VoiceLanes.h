@@ -4,8 +4,8 @@ namespace vyr::simd
 {
 // The sounding voices of one render call laid out side by side, one lane per
 // note (a voice takes two while a cut note fades out), so that their
-// oscillators, filters and gains can be stepped together
-// with vector instructions. Lanes past `count` are padding and never heard.
+// oscillators, filters and gains can be stepped together with vector
+// instructions. Lanes past `count` are padding and never heard.
 struct VoiceLanes
 {
     static constexpr int maxLanes = 16;
