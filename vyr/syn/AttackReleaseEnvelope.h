@@ -125,8 +125,13 @@ private:
         attackRate = fullAttackRate;
         releaseRate = fullReleaseRate;
 
+        // Straight to full level, as the next step would give: a cut note
+        // fades from the level the voice is sounding at.
         if (state == State::attack && attackRate <= 0.0f)
+        {
             state = State::sustain;
+            value = 1.0f;
+        }
         else if (state == State::release && releaseRate <= 0.0f)
             reset();
     }
