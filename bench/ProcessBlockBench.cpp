@@ -57,6 +57,45 @@ void shipped (benchmark::State& state)
     reportRealtimeFactor (state);
 }
 
+// A block of dense playing: eight notes held, and an event every two
+// samples, a note starting and the one before it released in turn, so voices
+// are stolen all the time and every event costs the synthesiser a render call.
+juce::MidiBuffer eventEveryTwoSamples()
+{
+    juce::MidiBuffer midi;
+    for (int sample = 0, k = 0; sample < blockSize; sample += 2, ++k)
+    {
+        const int note = 72 + (k / 2) % 12;
+        midi.addEvent (k % 2 == 0 ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 90)
+                                  : juce::MidiMessage::noteOff (1, note),
+                       sample);
+    }
+    return midi;
+}
+
+void shipped_event_every_two_samples (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    StringProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    auto held = heldNotes (8);
+    processor.processBlock (buffer, held);
+    // The processor only reads the events, so the same buffer serves every block.
+    auto midi = eventEveryTwoSamples();
+
+    for (int i = 0; i < 20; ++i)
+        processor.processBlock (buffer, midi);
+
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRealtimeFactor (state);
+}
+
 void reference (benchmark::State& state)
 {
     vyr::test::ReferenceEngine engine;
@@ -119,6 +158,7 @@ private:
 } // namespace
 
 BENCHMARK (shipped)->ArgName ("notes")->Arg (0)->Arg (1)->Arg (8)->Unit (benchmark::kMicrosecond);
+BENCHMARK (shipped_event_every_two_samples)->Unit (benchmark::kMicrosecond);
 BENCHMARK (reference)->ArgName ("notes")->Arg (0)->Arg (1)->Arg (8)->Unit (benchmark::kMicrosecond);
 
 // --target=NAME measures with one of the compiled instruction sets (as the

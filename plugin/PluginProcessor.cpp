@@ -26,6 +26,10 @@ StringProcessor::StringProcessor() :
         synth.addVoice (new StringVoice (voiceParams));
 
     synth.setNoteStealingEnabled (true);
+
+    // Every event on its own sample, so a render does not depend on where
+    // the host's block boundaries fall.
+    synth.setMinimumRenderingSubdivisionSize (1, false);
 }
 
 StringProcessor::~StringProcessor() = default;
@@ -46,7 +50,12 @@ void StringProcessor::prepareToPlay (double sampleRate, int)
 
     drive.prepare (sampleRate);
     chorus.prepare (sampleRate);
+
+    for (auto& blocker : dcBlockers)
+        blocker.prepare (sampleRate);
+
     volumeGain.reset (sampleRate, 0.02);
+    rampsStartAtTargets = true;
 }
 
 void StringProcessor::releaseResources() {}
@@ -87,9 +96,24 @@ void StringProcessor::processBlock (juce::AudioBuffer<float>& hostBuffer, juce::
 
     drive.setGain (1.0f + 23.0f * driveParam->load (std::memory_order_relaxed));
     drive.setMix (1.0f);
-    drive.process (buffer);
 
     volumeGain.setTargetValue (juce::Decibels::decibelsToGain (volumeParam->load (std::memory_order_relaxed)));
+
+    if (rampsStartAtTargets)
+    {
+        drive.jumpToTargets();
+        volumeGain.setCurrentAndTargetValue (volumeGain.getTargetValue());
+        rampsStartAtTargets = false;
+    }
+
+    drive.process (buffer);
+
+    // The biased curve rectifies; its offset goes before the volume.
+    if (numWritable >= 2)
+        vyr::DcBlocker::processPair (dcBlockers[0], dcBlockers[1], buffer.getWritePointer (0),
+                                     buffer.getWritePointer (1), numSamples);
+    else if (numWritable == 1)
+        dcBlockers[0].process (buffer.getWritePointer (0), numSamples);
 
     if (isSilent (buffer))
     {

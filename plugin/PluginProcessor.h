@@ -3,6 +3,7 @@
 #include "Params.h"
 #include "StringSynth.h"
 #include "VoiceParams.h"
+#include "vyr/DcBlocker.h"
 #include "vyr/ModChorus.h"
 #include "vyr/TanhDrive.h"
 
@@ -12,7 +13,7 @@
 #include <atomic>
 
 // The plug-in's audio processor: eight string voices, then the ensemble, the
-// drive and the output volume. Member order is load-bearing: `apvts` is built
+// drive, a DC blocker and the output volume. Member order is load-bearing: `apvts` is built
 // first and destroyed last because everything else points into it, and
 // `voiceParams` precedes `synth` because every voice holds a reference to it.
 class StringProcessor : public juce::AudioProcessor
@@ -60,11 +61,16 @@ private:
 
     vyr::TanhDrive drive;
     vyr::ModChorus chorus;
+    std::array<vyr::DcBlocker, 2> dcBlockers;
     std::atomic<float>* ensembleParam = nullptr;
     std::atomic<float>* rateParam = nullptr;
     std::atomic<float>* driveParam = nullptr;
     std::atomic<float>* volumeParam = nullptr;
     juce::SmoothedValue<float> volumeGain { 1.0f };
+
+    // The first block after construction or prepareToPlay starts the ramps at
+    // the parameters' values: there is no earlier setting to glide from.
+    bool rampsStartAtTargets = true;
 
 public:
     // Slot 1 holds the linear output peak of the latest block, for the

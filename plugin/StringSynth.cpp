@@ -10,26 +10,54 @@ void StringSynth::handleMidiEvent (const juce::MidiMessage& message)
     juce::Synthesiser::handleMidiEvent (message);
 }
 
+StringVoice* StringSynth::asStringVoice (int index, juce::SynthesiserVoice* voice) noexcept
+{
+    if (index >= rememberedVoices)
+        return dynamic_cast<StringVoice*> (voice);
+
+    if (castFrom[index] != voice)
+    {
+        castFrom[index] = voice;
+        castTo[index] = dynamic_cast<StringVoice*> (voice);
+    }
+
+    return castTo[index];
+}
+
 void StringSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
     const int numChannels = outputAudio.getNumChannels();
-    float silentOutput[StringVoice::laneChunk] {};
+
+    // Somewhere for the voices to go when there is no channel; cleared only
+    // then, as this runs once per event.
+    float silentOutput[StringVoice::laneChunk];
+    if (numChannels == 0)
+        std::fill (std::begin (silentOutput), std::end (silentOutput), 0.0f);
 
     for (int start = startSample; start < startSample + numSamples; start += StringVoice::laneChunk)
     {
         const int n = juce::jmin (StringVoice::laneChunk, startSample + numSamples - start);
         vyr::simd::VoiceLanes lanes;
-        StringVoice* inLane[vyr::simd::VoiceLanes::maxLanes] {};
 
-        for (auto* voice : voices)
+        // Each joined voice and the first of its lanes.
+        StringVoice* joined[vyr::simd::VoiceLanes::maxLanes] {};
+        int firstLane[vyr::simd::VoiceLanes::maxLanes] {};
+        int numJoined = 0;
+
+        for (int index = 0; index < voices.size(); ++index)
         {
-            if (auto* stringVoice = dynamic_cast<StringVoice*> (voice))
+            auto* voice = voices.getUnchecked (index);
+
+            if (auto* stringVoice = asStringVoice (index, voice))
             {
-                if (lanes.count < vyr::simd::VoiceLanes::maxLanes)
+                if (lanes.count + StringVoice::maxLanesPerVoice <= vyr::simd::VoiceLanes::maxLanes)
                 {
-                    const int lane = lanes.count;
-                    if (stringVoice->joinLanes (lanes, n))
-                        inLane[lane] = stringVoice;
+                    const int first = lanes.count;
+                    if (stringVoice->joinLanes (lanes, n) > 0)
+                    {
+                        joined[numJoined] = stringVoice;
+                        firstLane[numJoined++] = first;
+                    }
                     continue;
                 }
             }
@@ -45,7 +73,7 @@ void StringSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int start
         float* right = numChannels > 1 ? outputAudio.getWritePointer (1, start) : nullptr;
         vyr::simd::renderVoiceLanes (lanes, left, right, n);
 
-        for (int lane = 0; lane < lanes.count; ++lane)
-            inLane[lane]->leaveLanes (lanes, lane);
+        for (int j = 0; j < numJoined; ++j)
+            joined[j]->leaveLanes (lanes, firstLane[j]);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+class StringVoice;
+
 // The framework's synthesiser (voice allocation, stealing, MIDI handling),
 // except that its string voices are rendered side by side: one pass over the
 // samples steps every sounding voice at once with vector instructions instead
@@ -16,4 +18,13 @@ public:
 protected:
     void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
     using juce::Synthesiser::renderVoices;
+
+private:
+    // With every event on its own sample the voices are rendered once per
+    // event, so each voice's type test is done once and remembered.
+    StringVoice* asStringVoice (int index, juce::SynthesiserVoice* voice) noexcept;
+
+    static constexpr int rememberedVoices = 16;
+    juce::SynthesiserVoice* castFrom[rememberedVoices] {};
+    StringVoice* castTo[rememberedVoices] {};
 };

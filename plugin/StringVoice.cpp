@@ -19,15 +19,25 @@ void StringVoice::prepare (double sampleRate)
 {
     setCurrentPlaybackSampleRate (sampleRate);
 
-    for (auto* osc : { &osc1, &osc2, &osc3 })
+    for (auto& osc : oscillators)
     {
-        osc->setSampleRate (sampleRate);
-        osc->setShape (vyr::syn::PolyBlepOsc::saw);
+        osc.setSampleRate (sampleRate);
+        osc.setShape (vyr::syn::PolyBlepOsc::saw);
     }
 
     filter.setSampleRate (sampleRate);
     filter.reset();
+    appliedCutoff = -1.0f;
     adsr.setSampleRate (sampleRate);
+
+    // The increments follow the rate, for a note that is held through a
+    // prepare at the same rate.
+    setOscillatorFrequencies (oscillators, frequency);
+
+    // A cut note fades over 5 ms; a change of sample rate drops a fade.
+    fadeLength = std::max (1, static_cast<int> (std::ceil (0.005 * sampleRate)));
+    fade.active = false;
+    fade.oscillators = oscillators;
 }
 
 bool StringVoice::canPlaySound (juce::SynthesiserSound* sound)
@@ -66,9 +76,11 @@ void StringVoice::startNote (int midiNoteNumber, float velocity, juce::Synthesis
     frequency = 440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0);
 
     const auto phases = startPhasesFor (midiNoteNumber);
-    osc1.resetPhase (phases[0]);
-    osc2.resetPhase (phases[1]);
-    osc3.resetPhase (phases[2]);
+    for (size_t o = 0; o < oscillators.size(); ++o)
+        oscillators[o].resetPhase (phases[o]);
+
+    // Set once per note: the render calls, one per event, stay cheap.
+    setOscillatorFrequencies (oscillators, frequency);
 
     applyEnvelopeParameters();
     adsr.noteOn();
@@ -82,13 +94,29 @@ void StringVoice::stopNote (float, bool allowTailOff)
         return;
     }
 
+    // The cut note hands its state to the fade (ending an older fade) and
+    // the voice's next note starts from a cleared filter.
+    if (adsr.isActive())
+    {
+        float ic1, ic2;
+        filter.getState (ic1, ic2);
+        fade.active = adsr.getValue() != 0.0f;
+        fade.oscillators = oscillators;
+        fade.ic1 = ic1;
+        fade.ic2 = ic2;
+        fade.velocityGain = velocityGain;
+        fade.level = adsr.getValue();
+        fade.rendered = 0;
+    }
+
+    filter.reset();
     adsr.reset();
     clearCurrentNote();
 }
 
 void StringVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    // Alone, a voice is a bank of one lane.
+    // Alone, a voice is a bank of its own one or two lanes.
     const int numChannels = outputBuffer.getNumChannels();
     float silentOutput[laneChunk] {};
 
@@ -97,7 +125,7 @@ void StringVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
         const int n = std::min (laneChunk, numSamples - start);
         vyr::simd::VoiceLanes lanes;
 
-        if (! joinLanes (lanes, n))
+        if (joinLanes (lanes, n) == 0)
             return;
 
         float* left = numChannels > 0 ? outputBuffer.getWritePointer (0, startSample + start) : silentOutput;
@@ -107,57 +135,122 @@ void StringVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
     }
 }
 
-bool StringVoice::joinLanes (vyr::simd::VoiceLanes& lanes, int numSamples) noexcept
+void StringVoice::setOscillatorFrequencies (std::array<vyr::syn::PolyBlepOsc, 3>& oscs, double fundamental) noexcept
 {
-    if (! adsr.isActive())
-        return false;
+    oscs[0].setFrequency (fundamental);
+    oscs[1].setFrequency (1.004 * fundamental);
+    oscs[2].setFrequency (2.0 * fundamental);
+}
+
+int StringVoice::takeLane (vyr::simd::VoiceLanes& lanes, const std::array<vyr::syn::PolyBlepOsc, 3>& laneOscillators,
+                           float ic1, float ic2, float gain) const noexcept
+{
+    const int lane = lanes.count++;
+    filter.getCoefficients (lanes.a1[lane], lanes.a2[lane], lanes.a3[lane]);
+    lanes.ic1[lane] = ic1;
+    lanes.ic2[lane] = ic2;
+
+    for (size_t o = 0; o < laneOscillators.size(); ++o)
+    {
+        lanes.phase[o][lane] = laneOscillators[o].getPhase();
+        lanes.increment[o][lane] = laneOscillators[o].getIncrement();
+    }
+
+    lanes.velocityGain[lane] = gain;
+    return lane;
+}
+
+int StringVoice::joinLanes (vyr::simd::VoiceLanes& lanes, int numSamples) noexcept
+{
+    const bool sounding = adsr.isActive();
+    fadeInLane = fade.active;
+    noteInLane = sounding;
+
+    if (! sounding && ! fade.active)
+        return 0;
+
+    // Both notes play at the voice's current cutoff and octave level.
+    lanes.octaveLevel = params.octave->load (std::memory_order_relaxed);
+    const float cutoff = limitCutoff (params.tone->load (std::memory_order_relaxed), filter.getSampleRate());
+
+    if (cutoff != appliedCutoff)
+    {
+        filter.setCutoff (cutoff);
+        appliedCutoff = cutoff;
+    }
+
+    if (fade.active)
+    {
+        const int lane = takeLane (lanes, fade.oscillators, fade.ic1, fade.ic2, fade.velocityGain);
+
+        // The k-th sample from the cut on sounds at e (N - k) / N, reaching 0
+        // at k = N; past it the lane stays silent for the rest of the chunk.
+        const auto n = static_cast<float> (fadeLength);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const int k = fade.rendered + 1 + i;
+            fadeValues[(size_t) i] = k < fadeLength ? fade.level * static_cast<float> (fadeLength - k) / n : 0.0f;
+        }
+
+        lanes.envelope[lane] = fadeValues.data();
+        fade.rendered += numSamples;
+    }
+
+    if (! sounding)
+        return 1;
 
     // Re-applied for every chunk so that attack and release changes reach
     // notes that are already sounding.
     applyEnvelopeParameters();
 
-    const int lane = lanes.count++;
-    lanes.octaveLevel = params.octave->load (std::memory_order_relaxed);
-
-    filter.setCutoff (limitCutoff (params.tone->load (std::memory_order_relaxed), filter.getSampleRate()));
-    filter.getCoefficients (lanes.a1[lane], lanes.a2[lane], lanes.a3[lane]);
-    filter.getState (lanes.ic1[lane], lanes.ic2[lane]);
-
-    osc1.setFrequency (frequency);
-    osc2.setFrequency (1.004 * frequency);
-    osc3.setFrequency (2.0 * frequency);
-
-    const vyr::syn::PolyBlepOsc* oscillators[3] = { &osc1, &osc2, &osc3 };
-    for (int o = 0; o < 3; ++o)
-    {
-        lanes.phase[o][lane] = oscillators[o]->getPhase();
-        lanes.increment[o][lane] = oscillators[o]->getIncrement();
-    }
-
-    lanes.velocityGain[lane] = velocityGain;
+    float ic1, ic2;
+    filter.getState (ic1, ic2);
+    const int lane = takeLane (lanes, oscillators, ic1, ic2, velocityGain);
 
     // Held at full level the envelope stays exactly 1 for the whole chunk.
     if (adsr.getState() == vyr::syn::AttackReleaseEnvelope::State::sustain)
     {
         lanes.envelope[lane] = fullLevel.data();
         ++lanes.lanesAtFullLevel;
-        return true;
+    }
+    else
+    {
+        // Otherwise it runs ahead for the chunk; a release that ends part-way
+        // leaves zeros for the rest, as the envelope itself returns.
+        for (int i = 0; i < numSamples; ++i)
+            envelopeValues[(size_t) i] = adsr.getNextSample();
+
+        lanes.envelope[lane] = envelopeValues.data();
     }
 
-    // Otherwise it runs ahead for the chunk; a release that ends part-way
-    // leaves zeros for the rest, as the envelope itself returns.
-    for (int i = 0; i < numSamples; ++i)
-        envelopeValues[(size_t) i] = adsr.getNextSample();
-
-    lanes.envelope[lane] = envelopeValues.data();
-    return true;
+    return fadeInLane ? 2 : 1;
 }
 
-void StringVoice::leaveLanes (const vyr::simd::VoiceLanes& lanes, int lane) noexcept
+void StringVoice::leaveLanes (const vyr::simd::VoiceLanes& lanes, int firstLane) noexcept
 {
-    osc1.resetPhase (lanes.phase[0][lane]);
-    osc2.resetPhase (lanes.phase[1][lane]);
-    osc3.resetPhase (lanes.phase[2][lane]);
+    int lane = firstLane;
+
+    if (fadeInLane)
+    {
+        for (size_t o = 0; o < fade.oscillators.size(); ++o)
+            fade.oscillators[o].resetPhase (lanes.phase[o][lane]);
+
+        fade.ic1 = lanes.ic1[lane];
+        fade.ic2 = lanes.ic2[lane];
+
+        // The last non-zero sample of the fade is k = N - 1.
+        if (fade.rendered >= fadeLength - 1)
+            fade.active = false;
+
+        ++lane;
+    }
+
+    if (! noteInLane)
+        return;
+
+    for (size_t o = 0; o < oscillators.size(); ++o)
+        oscillators[o].resetPhase (lanes.phase[o][lane]);
+
     filter.setState (lanes.ic1[lane], lanes.ic2[lane]);
 
     if (! adsr.isActive())

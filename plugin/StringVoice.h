@@ -21,6 +21,11 @@ public:
 // One note: three band-limited sawtooths (the pitch, a copy 0.4 % sharp and an
 // octave layer) through the tone low-pass and a linear attack/release envelope,
 // scaled by velocity, added identically to left and right.
+//
+// A note cut without its release (its voice stolen) does not stop dead, which
+// would click: it fades out over 5 ms with its own oscillators and filter,
+// alongside the voice's next note. The voice is free for that next note at
+// once, so the synthesiser's voice allocation is unchanged.
 class StringVoice : public juce::SynthesiserVoice
 {
 public:
@@ -40,12 +45,17 @@ public:
 
     // Rendering alongside the other voices, a chunk of at most laneChunk
     // samples at a time: joinLanes() sets the voice up for the chunk and takes
-    // the next lane if the voice is sounding; leaveLanes() takes the lane's
-    // state back and ends the note if its release finished in the chunk.
+    // the next lanes, one for a fading note and then one for the current note
+    // if it sounds, and returns how many it took; leaveLanes() takes the
+    // lanes' state back from the first of them, and ends the note if its
+    // release finished in the chunk.
     static constexpr int laneChunk = 256;
+    static constexpr int maxLanesPerVoice = 2;
     static_assert (laneChunk <= vyr::simd::VoiceLanes::maxSamples);
-    bool joinLanes (vyr::simd::VoiceLanes& lanes, int numSamples) noexcept;
-    void leaveLanes (const vyr::simd::VoiceLanes& lanes, int lane) noexcept;
+    int joinLanes (vyr::simd::VoiceLanes& lanes, int numSamples) noexcept;
+    void leaveLanes (const vyr::simd::VoiceLanes& lanes, int firstLane) noexcept;
+
+    bool isFading() const noexcept { return fade.active; }
 
     double getFrequency() const noexcept { return frequency; }
     float getVelocityGain() const noexcept { return velocityGain; }
@@ -60,14 +70,37 @@ public:
 
 private:
     void applyEnvelopeParameters() noexcept;
+    void setOscillatorFrequencies (std::array<vyr::syn::PolyBlepOsc, 3>& oscillators, double fundamental) noexcept;
+    int takeLane (vyr::simd::VoiceLanes& lanes, const std::array<vyr::syn::PolyBlepOsc, 3>& laneOscillators, float ic1,
+                  float ic2, float gain) const noexcept;
 
     VoiceParams& params;
-    vyr::syn::PolyBlepOsc osc1, osc2, osc3;
+    std::array<vyr::syn::PolyBlepOsc, 3> oscillators; // the pitch, the sharp copy, the octave layer
     vyr::syn::SvfLowpass filter;
     vyr::syn::AttackReleaseEnvelope adsr;
     float velocityGain = 1.0f;
     double frequency = 440.0;
 
+    // The cutoff the filter's coefficients were last computed for: the tan
+    // is only evaluated again when Tone moves.
+    float appliedCutoff = -1.0f;
+
+    // A note that was cut: from the level e its envelope had at the cut, the
+    // k-th sample after it sounds at e (N - k) / N, with N samples in 5 ms.
+    struct FadingNote
+    {
+        bool active = false;
+        std::array<vyr::syn::PolyBlepOsc, 3> oscillators;
+        float ic1 = 0.0f, ic2 = 0.0f;
+        float velocityGain = 1.0f;
+        float level = 0.0f;
+        int rendered = 0;
+    };
+
+    FadingNote fade;
+    int fadeLength = 1;
+    bool fadeInLane = false, noteInLane = false;
+
     // This chunk's envelope values, stepped ahead of the lane kernel.
-    std::array<float, laneChunk> envelopeValues {};
+    std::array<float, laneChunk> envelopeValues {}, fadeValues {};
 };

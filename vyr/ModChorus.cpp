@@ -27,6 +27,20 @@ void ModChorus::prepare (double newSampleRate)
     lastWetL = 0.0f;
     lastWetR = 0.0f;
     zeroRunL = zeroRunR = static_cast<int> (length);
+    depth.reset (sampleRate, 0.02);
+    depthSet = false;
+}
+
+void ModChorus::setDepthMs (float ms) noexcept
+{
+    if (depthSet)
+    {
+        depth.setTargetValue (ms);
+        return;
+    }
+
+    depth.setCurrentAndTargetValue (ms);
+    depthSet = true;
 }
 
 namespace
@@ -44,7 +58,7 @@ float ModChorus::lfoValue (double phase) noexcept
     return sweepFromSine (sine);
 }
 
-float ModChorus::delayInSamples (float lfo) const noexcept
+float ModChorus::delayInSamples (float lfo, float depthMs) const noexcept
 {
     return static_cast<float> ((static_cast<double> (lfo * depthMs) + baseDelayMs) * 0.001 * sampleRate);
 }
@@ -72,6 +86,11 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
         if (zeroRunL >= n && zeroRunR >= n && isSilent (l, frames) && isSilent (r, frames))
         {
             advanceLfo (frames);
+
+            // The glide moves on as if every frame had been processed.
+            for (int i = 0; i < frames && depth.isSmoothing(); ++i)
+                depth.getNextValue();
+
             writeL = (writeL + frames) % n;
             writeR = (writeR + frames) % n;
             lastWetL = lastWetR = 0.0f;
@@ -87,20 +106,37 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
 
         simd::sinCosTwoPi (lfoPhases.data(), lfoSines.data(), lfoCosines.data(), frames + 1);
 
+        // Each frame takes one step of the depth's glide, shared by both
+        // delays. The glide is a straight line, so the deepest point of the
+        // chunk is at one of its ends.
+        const float depthBefore = depth.getCurrentValue();
+
+        if (depth.isSmoothing())
+        {
+            for (int i = 0; i < frames; ++i)
+                depths[(size_t) i] = depth.getNextValue();
+        }
+        else
+        {
+            std::fill_n (depths.begin(), frames, depth.getTargetValue());
+        }
+
+        const float deepest = std::max (depthBefore, depths[(size_t) frames - 1]);
+
         for (int i = 0; i < frames; ++i)
         {
             const float sweepL = sweepFromSine (lfoSines[(size_t) i]);
             const float sweepR = sweepFromSine (lfoCosines[(size_t) i + 1]);
-            delaysL[(size_t) i] = delayInSamples (sweepL);
-            delaysR[(size_t) i] = delayInSamples (sweepR);
+            delaysL[(size_t) i] = delayInSamples (sweepL, depths[(size_t) i]);
+            delaysR[(size_t) i] = delayInSamples (sweepR, depths[(size_t) i]);
         }
 
-        processChannel ({ lineL, writeL, lastWetL, zeroRunL }, l, delaysL.data(), frames);
-        processChannel ({ lineR, writeR, lastWetR, zeroRunR }, r, delaysR.data(), frames);
+        processChannel ({ lineL, writeL, lastWetL, zeroRunL }, l, delaysL.data(), frames, deepest);
+        processChannel ({ lineR, writeR, lastWetR, zeroRunR }, r, delaysR.data(), frames, deepest);
     }
 }
 
-void ModChorus::processChannel (Channel c, float* io, const float* delays, int numSamples) noexcept
+void ModChorus::processChannel (Channel c, float* io, const float* delays, int numSamples, float deepestMs) noexcept
 {
     const auto n = static_cast<int> (c.line.size());
 
@@ -109,7 +145,8 @@ void ModChorus::processChannel (Channel c, float* io, const float* delays, int n
     // run overwrites is one a sample of the run still reads as old. The
     // reads reach at most a sample or two past the longest delay.
     const float longest = static_cast<float> (n - 2);
-    const float reach = std::min (longest, std::max ({ 1.0f, delayInSamples (0.0f), delayInSamples (1.0f) }));
+    const float reach =
+        std::min (longest, std::max ({ 1.0f, delayInSamples (0.0f, deepestMs), delayInSamples (1.0f, deepestMs) }));
     const int span = n - 3 - static_cast<int> (reach);
 
     if (feedback != 0.0f || span < 16)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <array>
 #include <vector>
 
@@ -10,7 +12,10 @@ namespace vyr
 // left. Turns identical left and right voices into a wide, moving ensemble.
 //
 // prepare() sizes the lines (the only allocation); the setters are called once
-// per block, process() runs in place. The LFO is computed a chunk at a time
+// per block, process() runs in place. The depth glides to each new setting
+// over 20 ms, one step per sample frame shared by both channels, so turning
+// it never makes the delay jump; the first setting after prepare() is taken
+// at once, as there is no earlier depth to glide from. The LFO is computed a chunk at a time
 // with vectorised sines; a chunk of silence through empty lines only advances
 // the LFO and the write positions.
 class ModChorus
@@ -19,7 +24,7 @@ public:
     void prepare (double sampleRate);
 
     void setRate (float hz) noexcept { lfoIncrement = hz / lfoSampleRate; }
-    void setDepthMs (float ms) noexcept { depthMs = ms; }
+    void setDepthMs (float ms) noexcept;
     void setMix (float newMix) noexcept { mix = newMix; }
     void setFeedback (float amount) noexcept { feedback = amount; }
 
@@ -31,8 +36,11 @@ public:
 
     // The sweep for a given LFO phase: 0..1, as the delay computation uses it.
     static float lfoValue (double phase) noexcept;
-    // Delay in samples for an LFO value, as process() reads the lines.
-    float delayInSamples (float lfo) const noexcept;
+    // Delay in samples for an LFO value and a depth, as process() reads the
+    // lines; without a depth, at the depth the glide has reached.
+    float delayInSamples (float lfo, float depthMs) const noexcept;
+    float delayInSamples (float lfo) const noexcept { return delayInSamples (lfo, depth.getCurrentValue()); }
+    float getCurrentDepthMs() const noexcept { return depth.getCurrentValue(); }
 
 private:
     static constexpr int chunkSize = 256;
@@ -45,7 +53,7 @@ private:
         int& zeroRun;
     };
 
-    void processChannel (Channel c, float* io, const float* delays, int numSamples) noexcept;
+    void processChannel (Channel c, float* io, const float* delays, int numSamples, float deepestMs) noexcept;
     bool processChannelWrittenFirst (Channel c, float* io, const float* delays, int numSamples) noexcept;
     void processChannelSampleBySample (Channel c, float* io, const float* delays, int numSamples) noexcept;
     void advanceLfo (int numSamples) noexcept;
@@ -59,7 +67,8 @@ private:
     double lfoPhase = 0.0;
     double lfoIncrement = 0.0;
     double lfoSampleRate = 44100.0;
-    float depthMs = 0.0f;
+    juce::SmoothedValue<float> depth { 0.0f };
+    bool depthSet = false;
     float mix = 0.0f;
     float feedback = 0.0f;
     float lastWetL = 0.0f, lastWetR = 0.0f;
@@ -70,6 +79,6 @@ private:
 
     // Scratch for one chunk, sized once so processing never allocates.
     std::array<double, chunkSize + 1> lfoPhases {}, lfoSines {}, lfoCosines {};
-    std::array<float, chunkSize> delaysL {}, delaysR {}, wets {};
+    std::array<float, chunkSize> delaysL {}, delaysR {}, wets {}, depths {};
 };
 } // namespace vyr

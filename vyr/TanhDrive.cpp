@@ -38,11 +38,22 @@ void TanhDrive::prepare (double newSampleRate) noexcept
     gain.reset (sampleRate, 0.02);
     mix.reset (sampleRate, 0.02);
 
+    // The memory starts at the curve's rest point, where silence sits, so a
+    // fresh instance gives exact silence from its first sample.
+    const auto rest = static_cast<double> (bias);
+    const double restAntiderivative = logCosh (rest);
+
     for (int slot = 0; slot < 2; ++slot)
     {
-        lastArg[slot] = 0.0;
-        lastAntiderivative[slot] = 0.0;
+        lastArg[slot] = rest;
+        lastAntiderivative[slot] = restAntiderivative;
     }
+}
+
+void TanhDrive::jumpToTargets() noexcept
+{
+    gain.setCurrentAndTargetValue (gain.getTargetValue());
+    mix.setCurrentAndTargetValue (mix.getTargetValue());
 }
 
 double TanhDrive::logCosh (double v) noexcept

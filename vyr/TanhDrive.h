@@ -9,7 +9,8 @@ namespace vyr
 // Biased tanh saturation with first-order antiderivative anti-aliasing. The
 // bias makes the curve asymmetric (even harmonics); its own output level is
 // subtracted so that silence stays silent, and the output is divided by
-// tanh(gain) so the level stays roughly in place as the drive rises.
+// tanh(gain) so the level stays roughly in place as the drive rises. The
+// curve's memory starts at its rest point, so a fresh stage is silent too.
 //
 // The curve's antiderivative ln(cosh v) is evaluated a chunk of samples at a
 // time with vectorised maths; the per-sample recurrence is left as cheap
@@ -23,6 +24,9 @@ public:
 
     void setGain (float newGain) noexcept { gain.setTargetValue (newGain); }
     void setMix (float newMix) noexcept { mix.setTargetValue (newMix); }
+
+    // Starts gain and mix at their targets instead of ramping to them.
+    void jumpToTargets() noexcept;
 
     // Processes every channel of the buffer in place over its whole length.
     void process (juce::AudioBuffer<float>& buffer) noexcept;

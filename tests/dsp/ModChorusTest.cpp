@@ -154,3 +154,35 @@ TEST (ModChorus, StateCarriesAcrossBlocks)
         ASSERT_EQ (r1[i], r2[i]) << i;
     }
 }
+
+// A new depth is reached over 20 ms, one step per sample frame, on silence as
+// on sound; the first depth after prepare is taken at once.
+TEST (ModChorus, DepthGlidesToANewSettingOverTwentyMilliseconds)
+{
+    ModChorus silent, sounding;
+    for (auto* c : { &silent, &sounding })
+    {
+        c->prepare (48000.0);
+        c->setRate (0.8f);
+        c->setDepthMs (2.0f);
+        c->setMix (0.6f);
+        c->setFeedback (0.0f);
+        EXPECT_EQ (c->getCurrentDepthMs(), 2.0f);
+        c->setDepthMs (11.0f);
+    }
+
+    std::vector<float> quietL (480, 0.0f), quietR (480, 0.0f), loudL (480), loudR (480);
+    for (size_t i = 0; i < loudL.size(); ++i)
+        loudL[i] = loudR[i] = (float) std::sin (0.03 * (double) i);
+
+    // Half-way after 480 of the 960 frames, there after all of them.
+    for (int half = 1; half <= 2; ++half)
+    {
+        silent.process (quietL.data(), quietR.data(), 480);
+        sounding.process (loudL.data(), loudR.data(), 480);
+        EXPECT_NEAR (silent.getCurrentDepthMs(), 2.0f + 4.5f * (float) half, 1.0e-4f);
+        EXPECT_EQ (silent.getCurrentDepthMs(), sounding.getCurrentDepthMs());
+    }
+
+    EXPECT_EQ (sounding.getCurrentDepthMs(), 11.0f);
+}

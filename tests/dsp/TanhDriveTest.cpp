@@ -27,10 +27,11 @@ juce::AudioBuffer<float> constant (int channels, int samples, float value)
 }
 } // namespace
 
-TEST (TanhDrive, SilenceStartsWithOneStartupSampleThenStaysExactlyZero)
+TEST (TanhDrive, SilenceIsExactlyZeroFromTheFirstSample)
 {
-    const double bias = (double) 0.3f;
-
+    // The curve's memory starts at its rest point (the bias), so a fresh
+    // stage has no start-up value: at 0 it would see a jump 0 -> 0.3 and put
+    // out about -0.19 / tanh(g) on its first sample.
     for (float g : { 1.0f, 4.45f, 24.0f })
     {
         SCOPED_TRACE (g);
@@ -38,21 +39,15 @@ TEST (TanhDrive, SilenceStartsWithOneStartupSampleThenStaysExactlyZero)
         auto buffer = constant (2, 256, 0.0f);
         drive.process (buffer);
 
-        // The curve's memory starts at 0, not at the bias, so the first sample
-        // sees the jump 0 -> 0.3.
-        const double y = std::log (std::cosh (bias)) / bias;
-        const auto expected = (float) (y - std::tanh (bias)) * (float) (1.0 / std::tanh ((double) g));
-
         for (int ch = 0; ch < 2; ++ch)
-        {
-            EXPECT_FLOAT_EQ (buffer.getSample (ch, 0), expected);
-            for (int i = 1; i < 256; ++i)
+            for (int i = 0; i < 256; ++i)
                 ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << i;
-        }
-    }
 
-    EXPECT_NEAR ((std::log (std::cosh (bias)) / bias - std::tanh (bias)) / std::tanh (1.0), -0.188, 1.0e-3);
-    EXPECT_NEAR ((std::log (std::cosh (bias)) / bias - std::tanh (bias)) / std::tanh (4.45), -0.144, 1.0e-3);
+        // A signal after the silence is shaped as usual.
+        auto tone = constant (2, 64, 0.1f);
+        drive.process (tone);
+        EXPECT_GT (tone.getSample (0, 63), 0.1f);
+    }
 }
 
 TEST (TanhDrive, SmallSignalGain)

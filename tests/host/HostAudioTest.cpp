@@ -91,12 +91,13 @@ TEST (HostAudio, NoteSixtyNineSoundsAt440HzAndEndsInExactSilence)
         hostedParameter (*plugin, parameterIndex ("ensemble")).setValueNotifyingHost (0.0f);
         hostedParameter (*plugin, parameterIndex ("rate")).setValueNotifyingHost (0.0f); // 0.1 Hz
 
-        // Held 4.5 s, then the default 0.6 s release and the ensemble's drain.
-        const auto out = renderNote (*plugin, channels, 127, 4.5, 1.0);
+        // Held 4.5 s, then the default 0.6 s release, the ensemble's drain
+        // and the DC blocker's decay (about 0.4 s).
+        const auto out = renderNote (*plugin, channels, 127, 4.5, 1.5);
         expectFundamentalAt440 (out);
         EXPECT_GT (rms (out, (size_t) (4.0 * sampleRate), 24000), 0.01);
 
-        const int silentFrom = (int) ((4.5 + 0.6 + 0.05) * sampleRate);
+        const int silentFrom = (int) ((4.5 + 0.6 + 0.55) * sampleRate);
         ASSERT_LT ((size_t) silentFrom, out.size());
         EXPECT_TRUE (exactSilence (Samples (out).from (silentFrom)));
     }

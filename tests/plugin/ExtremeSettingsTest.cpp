@@ -23,8 +23,9 @@ void renderFor (StringProcessor& processor, juce::AudioBuffer<float>& buffer, ju
     }
 }
 
-// Renders until every voice is idle and the ensemble lines have run dry
-// (18 ms at most), then returns whether the next block is exact silence.
+// Renders until every voice is idle, the ensemble lines have run dry (18 ms
+// at most) and the DC blocker has come to rest (about 0.4 s), then returns
+// whether the next block is exact silence.
 bool endsInExactSilence (StringProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                          double rate, BlockLog& log)
 {
@@ -38,7 +39,7 @@ bool endsInExactSilence (StringProcessor& processor, juce::AudioBuffer<float>& b
     }
 
     EXPECT_EQ (activeVoices (processor), 0) << "voices still sounding two seconds after release";
-    renderFor (processor, buffer, midi, rate, 0.03, log);
+    renderFor (processor, buffer, midi, rate, 0.8, log);
     processChecked (processor, buffer, midi, log);
     return exactSilence (buffer) && processor.meterLevels[1].load() == 0.0f;
 }
@@ -233,8 +234,8 @@ TEST (ExtremeSettings, BlockSizesThatVaryFromCallToCallRenderTheSameSamples)
 // may do so while a key is held. The synthesiser framework stops every note
 // when the rate changes: the device restarts anyway, and a note cut there is
 // heard as part of that restart rather than as a click in running audio. What
-// matters is that the cut is clean (exact silence after the drive's first
-// sample, no voice left running at a stale rate), that the next notes play at
+// matters is that the cut is clean (exact silence from the first sample, no
+// voice left running at a stale rate), that the next notes play at
 // the new rate, and that a prepareToPlay at the same rate (a new block size)
 // leaves held notes sounding.
 TEST (ExtremeSettings, PrepareAgainMidNoteCutsCleanlyAndPlaysOnAtTheNewRate)
@@ -262,7 +263,7 @@ TEST (ExtremeSettings, PrepareAgainMidNoteCutsCleanlyAndPlaysOnAtTheNewRate)
                 processor->prepareToPlay (rate, 256);
                 EXPECT_EQ (activeVoices (*processor), 0);
                 processChecked (*processor, buffer, midi, log);
-                ASSERT_TRUE (exactSilence (Samples (buffer).from (1)));
+                ASSERT_TRUE (exactSilence (Samples (buffer)));
 
                 midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 120), 0);
                 midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 0);

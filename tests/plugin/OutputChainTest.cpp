@@ -122,16 +122,13 @@ TEST (OutputChain, MeterPublishesTheBlockPeakInSlotOne)
     EXPECT_EQ (run.processor.meterLevels[1].load(), 0.0f);
 }
 
-TEST (OutputChain, FirstSampleAfterPrepareIsTheDriveStartupValueThenSilence)
+TEST (OutputChain, SilenceAfterPrepareIsExactFromTheFirstSample)
 {
     PairedRun run (48000.0, 2);
     EXPECT_LT (run.renderBlock (1024), tolerance);
 
-    // Volume ramps from 1.0 towards -10 dB; the first sample is the drive's
-    // start-up value at full gain.
-    EXPECT_NE (run.buffer.getSample (0, 0), 0.0f);
-    EXPECT_NE (run.buffer.getSample (1, 0), 0.0f);
-    EXPECT_TRUE (exactSilence (Samples (run.buffer).from (1)));
+    // The drive's memory starts at its rest point: no start-up value.
+    EXPECT_TRUE (exactSilence (Samples (run.buffer)));
 }
 
 TEST (OutputChain, VolumeRampTakesTwentyMilliseconds)

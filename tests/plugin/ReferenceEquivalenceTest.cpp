@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "plugin/StringVoice.h"
 #include "support/VectorTargets.h"
 
 using vyr::test::PairedRun;
@@ -33,8 +34,10 @@ const Config configs[] = {
 };
 
 // Long, varied renders through the shipped audio path and through the plain
-// reference model: notes overlapping and stolen, events anywhere in a block,
-// all parameters moving, quiet stretches in between. Every sample must agree
+// reference model: notes overlapping and stolen (fast runs of events a few
+// samples apart steal voices whose notes are still fading), all-notes-off,
+// events anywhere in a block, all parameters moving, quiet stretches in
+// between. Every sample must agree
 // to within 1e-6 and every exact zero must stay exactly zero.
 void expectRendersMatchTheReferenceModel (const Config& config)
 {
@@ -43,7 +46,7 @@ void expectRendersMatchTheReferenceModel (const Config& config)
     juce::Random random (42);
 
     float worst = 0.0f;
-    long zerosChecked = 0, mismatchedZeros = 0;
+    long zerosChecked = 0, mismatchedZeros = 0, blocksWithAFade = 0;
     const int totalSamples = (int) (6.0 * config.sampleRate);
     int rendered = 0, block = 0;
     std::vector<int> held;
@@ -78,6 +81,25 @@ void expectRendersMatchTheReferenceModel (const Config& config)
                     held.push_back (note);
                 }
             }
+
+            // A fast run: notes a few samples apart, more than the voices,
+            // so notes are stolen (and stolen again while they fade).
+            if (random.nextFloat() < 0.15f)
+            {
+                for (int e = 3 + random.nextInt (10), position = random.nextInt (n); --e >= 0 && position < n;
+                     position += 1 + random.nextInt (31))
+                {
+                    const int note = 24 + random.nextInt (90);
+                    run.noteOn (note, 1 + random.nextInt (127), position);
+                    held.push_back (note);
+                }
+            }
+
+            if (random.nextFloat() < 0.03f)
+            {
+                run.midi.addEvent (juce::MidiMessage::allNotesOff (1), random.nextInt (n));
+                held.clear();
+            }
         }
         else if (n > 0 && ! held.empty())
         {
@@ -87,6 +109,10 @@ void expectRendersMatchTheReferenceModel (const Config& config)
         }
 
         worst = std::max (worst, run.renderBlock (n));
+
+        for (int v = 0; v < run.processor.synth.getNumVoices(); ++v)
+            if (auto* voice = dynamic_cast<StringVoice*> (run.processor.synth.getVoice (v)))
+                blocksWithAFade += voice->isFading() ? 1 : 0;
 
         for (int ch = 0; ch < config.channels; ++ch)
         {
@@ -105,6 +131,7 @@ void expectRendersMatchTheReferenceModel (const Config& config)
     EXPECT_LT (worst, 1.0e-6f);
     EXPECT_EQ (mismatchedZeros, 0);
     EXPECT_GT (zerosChecked, (long) config.sampleRate / 2); // the quiet stretches really were silent
+    EXPECT_GT (blocksWithAFade, 10);                        // and notes really were cut
 }
 } // namespace
 

@@ -251,12 +251,13 @@ TEST_F (Renderer, NotesStartOnTheirSampleAndTheFileEndsWithTheRelease)
         EXPECT_GE (first, noteOn);
         EXPECT_LE (first, noteOn + 1);
 
-        // The file ends once the last release (0.4 s) and the ensemble's
-        // delay lines have run out, long before the 8 s tail the plug-in
-        // reports, and its last sample is sound, not padding.
+        // The file ends once the last release (0.4 s), the ensemble's delay
+        // lines and the DC blocker's decay (about 0.4 s) have run out, long
+        // before the 8 s tail the plug-in reports, and its last sample is
+        // sound, not padding.
         const double seconds = wav.audio.getNumSamples() / rate;
         EXPECT_GT (seconds, phraseEnd + 0.4);
-        EXPECT_LT (seconds, phraseEnd + 0.4 + 0.1);
+        EXPECT_LT (seconds, phraseEnd + 0.4 + 0.6);
 
         const int last = wav.audio.getNumSamples() - 1;
         EXPECT_TRUE (wav.audio.getSample (0, last) != 0.0f || wav.audio.getSample (1, last) != 0.0f);
@@ -275,10 +276,11 @@ TEST_F (Renderer, DemoPhraseThroughTheDefaultPluginWithItsSummary)
     EXPECT_EQ (wav->sampleRate, 48000.0);
     EXPECT_EQ (wav->audio.getNumChannels(), 2);
 
-    // The phrase's last chord ends at 13.2 s, then the default 0.6 s release.
+    // The phrase's last chord ends at 13.2 s, then the default 0.6 s release
+    // and the DC blocker's decay (about 0.4 s).
     const double seconds = wav->audio.getNumSamples() / 48000.0;
     EXPECT_GT (seconds, 13.2 + 0.55);
-    EXPECT_LT (seconds, 13.2 + 0.6 + 0.1);
+    EXPECT_LT (seconds, 13.2 + 0.6 + 0.6);
     EXPECT_GT (rms (wav->audio), 0.05);
 
     // The summary reports what was written.

@@ -3,11 +3,12 @@
 namespace vyr::simd
 {
 // The sounding voices of one render call laid out side by side, one lane per
-// voice, so that their oscillators, filters and gains can be stepped together
-// with vector instructions. Lanes past `count` are padding and never heard.
+// note (a voice takes two while a cut note fades out), so that their
+// oscillators, filters and gains can be stepped together with vector
+// instructions. Lanes past `count` are padding and never heard.
 struct VoiceLanes
 {
-    static constexpr int maxLanes = 8;
+    static constexpr int maxLanes = 16;
 
     int count = 0;
 

@@ -18,12 +18,25 @@ public:
     };
 
     // Takes effect at the next setParameters(), as in the framework's ADSR.
-    void setSampleRate (double hz) noexcept { sampleRate = hz; }
+    void setSampleRate (double hz) noexcept
+    {
+        sampleRate = hz;
+        ratesAreStale = true;
+    }
 
+    // Voices apply their settings at every render call, so the divisions are
+    // only done again when a setting changed; the rates come out the same.
     void setParameters (float attackSeconds, float releaseSeconds) noexcept
     {
-        attack = attackSeconds;
-        release = releaseSeconds;
+        if (ratesAreStale || attackSeconds != attack || releaseSeconds != release)
+        {
+            attack = attackSeconds;
+            release = releaseSeconds;
+            fullAttackRate = rate (attack);
+            fullReleaseRate = rate (release);
+            ratesAreStale = false;
+        }
+
         recalculateRates();
     }
 
@@ -96,19 +109,29 @@ public:
     }
 
     bool isActive() const noexcept { return state != State::idle; }
+
+    // The current level: what the latest step returned.
+    float getValue() const noexcept { return value; }
     State getState() const noexcept { return state; }
 
 private:
+    float rate (float seconds) const noexcept
+    {
+        return seconds > 0.0f ? static_cast<float> (1.0f / (seconds * sampleRate)) : -1.0f;
+    }
+
     void recalculateRates() noexcept
     {
-        const auto rate = [this] (float seconds)
-        { return seconds > 0.0f ? static_cast<float> (1.0f / (seconds * sampleRate)) : -1.0f; };
+        attackRate = fullAttackRate;
+        releaseRate = fullReleaseRate;
 
-        attackRate = rate (attack);
-        releaseRate = rate (release);
-
+        // Straight to full level, as the next step would give: a cut note
+        // fades from the level the voice is sounding at.
         if (state == State::attack && attackRate <= 0.0f)
+        {
             state = State::sustain;
+            value = 1.0f;
+        }
         else if (state == State::release && releaseRate <= 0.0f)
             reset();
     }
@@ -116,6 +139,8 @@ private:
     double sampleRate = 44100.0;
     float attack = 0.1f, release = 0.1f;
     float attackRate = 0.0f, releaseRate = 0.0f;
+    float fullAttackRate = 0.0f, fullReleaseRate = 0.0f;
+    bool ratesAreStale = true;
     float value = 0.0f;
     State state = State::idle;
 };
