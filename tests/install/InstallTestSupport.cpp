@@ -1,4 +1,5 @@
 #include "InstallTestSupport.h"
+#include "support/MidiFiles.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -120,14 +121,7 @@ void writeOneNoteMidi (const juce::File& file, int note, double start, double en
     track.addEvent (juce::MidiMessage::noteOff (1, note), end * 1920.0);
     track.updateMatchedPairs();
 
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
-
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    ASSERT_TRUE (midi.writeTo (stream));
+    ASSERT_TRUE (vyr::test::writeMidiFile (file, track, 960));
 }
 
 std::optional<juce::AudioBuffer<float>> readWav (const juce::File& file)

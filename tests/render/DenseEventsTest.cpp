@@ -32,14 +32,7 @@ void writeSampleExactMidiFile (const juce::File& file, int& lastEventSample)
     track.sort();
     track.updateMatchedPairs();
 
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (24000);
-    midi.addTrack (track);
-
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    ASSERT_TRUE (midi.writeTo (stream));
+    ASSERT_TRUE (vyr::test::writeMidiFile (file, track, 24000));
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "support/ChildProcess.h"
+#include "support/MidiFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -63,14 +64,7 @@ inline void writeMidiFile (const juce::File& file, const std::vector<Note>& note
 
     track.updateMatchedPairs();
 
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
-
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    ASSERT_TRUE (midi.writeTo (stream));
+    ASSERT_TRUE (vyr::test::writeMidiFile (file, track, 960));
 }
 
 struct Wav
