@@ -1,4 +1,4 @@
-#include "plugin/StringVoice.h"
+#include "VoiceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,31 +10,12 @@
 // oscillators and filter, while the voice is free for the next note at once.
 namespace
 {
-struct OneVoice
+// A note that starts at full level at once, so the cut comes mid-sustain.
+struct OneVoice : vyr::test::VoiceFixture
 {
-    std::atomic<float> octave { 0.4f }, tone { 6000.0f }, attack { 1.0e-9f }, release { 0.1f };
-    VoiceParams params { &octave, &tone, &attack, &release };
-    juce::Synthesiser synth;
-    StringVoice* voice = nullptr;
-    juce::MidiBuffer noMidi;
+    explicit OneVoice (double rate = 48000.0) : VoiceFixture (rate, 1.0e-9f) {}
 
-    explicit OneVoice (double rate = 48000.0)
-    {
-        synth.addSound (new StringSound());
-        voice = static_cast<StringVoice*> (synth.addVoice (new StringVoice (params)));
-        synth.setCurrentPlaybackSampleRate (rate);
-        voice->prepare (rate);
-    }
-
-    std::vector<float> render (int n)
-    {
-        juce::AudioBuffer<float> buffer (1, n);
-        buffer.clear();
-        synth.renderNextBlock (buffer, noMidi, 0, n);
-        return { buffer.getReadPointer (0), buffer.getReadPointer (0) + n };
-    }
-
-    void cut() { synth.allNotesOff (0, false); }
+    void cut() { stop (false); }
 };
 } // namespace
 

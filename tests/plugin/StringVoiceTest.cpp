@@ -1,4 +1,4 @@
-#include "plugin/StringVoice.h"
+#include "VoiceFixture.h"
 #include "support/BufferMatch.h"
 
 #include <gtest/gtest.h>
@@ -6,51 +6,7 @@
 using vyr::test::exactSilence;
 using vyr::test::Samples;
 using vyr::test::samplesMatch;
-
-namespace
-{
-// One voice in a synthesiser of its own, with its own parameter values: the
-// synthesiser is what marks a voice busy and free.
-struct VoiceFixture
-{
-    std::atomic<float> octave { 0.4f }, tone { 6000.0f }, attack { 0.01f }, release { 0.1f };
-    VoiceParams params { &octave, &tone, &attack, &release };
-    juce::Synthesiser synth;
-    StringVoice* voice = nullptr;
-    juce::MidiBuffer noMidi;
-
-    explicit VoiceFixture (double sampleRate = 48000.0)
-    {
-        synth.addSound (new StringSound());
-        voice = static_cast<StringVoice*> (synth.addVoice (new StringVoice (params)));
-        synth.setCurrentPlaybackSampleRate (sampleRate);
-        voice->prepare (sampleRate);
-    }
-
-    void start (int note, float velocity) { synth.noteOn (1, note, velocity); }
-    void stop (bool allowTailOff) { synth.allNotesOff (1, allowTailOff); }
-
-    void render (juce::AudioBuffer<float>& buffer, int start, int n)
-    {
-        synth.renderNextBlock (buffer, noMidi, start, n);
-    }
-
-    // Renders in blocks of `block` until the voice frees itself; returns the
-    // number of samples rendered, or -1 if it never did within the limit.
-    int samplesUntilFree (int block, int limit)
-    {
-        juce::AudioBuffer<float> buffer (2, block);
-        for (int rendered = 0; rendered < limit; rendered += block)
-        {
-            buffer.clear();
-            render (buffer, 0, block);
-            if (! voice->isVoiceActive())
-                return rendered + block;
-        }
-        return -1;
-    }
-};
-} // namespace
+using vyr::test::VoiceFixture;
 
 TEST (StringVoice, StartPhasesAreRandomButRepeatablePerNote)
 {
