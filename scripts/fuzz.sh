@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes state restore with libFuzzer under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Usage: scripts/fuzz.sh [seconds] (default 60).
+# UndefinedBehaviorSanitizer, built from the "fuzz" preset in
+# CMakePresets.json. Usage: scripts/fuzz.sh [seconds] (default 60).
 # Findings are written to build-fuzz/findings/; the run fails on any.
 set -euo pipefail
 
@@ -8,12 +9,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 seconds=${1:-60}
 build_dir=${VYR_FUZZ_BUILD_DIR:-build-fuzz}
-sanitizers="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
-CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVYR_BUILD_TESTS=OFF -DVYR_BUILD_FUZZERS=ON \
-    -DCMAKE_C_FLAGS="$sanitizers" -DCMAKE_CXX_FLAGS="$sanitizers" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+cmake --preset fuzz -B "$build_dir"
 cmake --build "$build_dir" --target vyr_fuzz_state --parallel "$(nproc)"
 
 corpus="$build_dir/corpus"

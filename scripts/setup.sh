@@ -41,7 +41,7 @@ if ((${#missing[@]} > 0)); then
 fi
 
 build_dir=${VYR_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
+cmake --preset release -B "$build_dir"
 cmake --build "$build_dir" --parallel "$(nproc)" \
     --target VyrRezudo_VST3 VyrRezudo_LV2 VyrRezudo_Standalone rezudo_render vyr_install_files
 

@@ -5,7 +5,7 @@
 
 #include "render/MidiInput.h"
 #include "render/OfflineRender.h"
-#include "render/PluginLoader.h"
+#include "hosting/PluginLoader.h"
 #include "render/PluginSettings.h"
 #include "render/RenderProgress.h"
 #include "render/WavOutput.h"
@@ -68,7 +68,7 @@ int run (const RenderOptions& options)
         return fail (error);
 
     const auto bundle = options.pluginPath.isNotEmpty() ? resolve (options.pluginPath) : defaultPlugin();
-    auto loaded = rezudo::loadPlugin (bundle, options.sampleRate, options.blockSize);
+    auto loaded = vyr::hosting::loadPlugin (bundle, options.sampleRate, options.blockSize);
 
     if (loaded.instance == nullptr)
         return fail (loaded.error);

@@ -1,21 +1,23 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "hosting/PluginLoader.h"
+#include "support/BuiltArtefacts.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-// Loads the built VST3 bundle from disk through JUCE's own hosting, the way a
-// DAW does: scan the module, then instantiate the class it describes.
+// The built VST3 bundle, loaded from disk through JUCE's own hosting the way
+// a DAW does.
 namespace vyr::test
 {
 inline juce::File builtBundle()
 {
-    return juce::File (VYR_VST3_BUNDLE);
+    return builtVst3();
 }
 
+// What a host's scan of the bundle lists.
 inline juce::OwnedArray<juce::PluginDescription> scanBuiltBundle()
 {
     juce::VST3PluginFormat format;
@@ -24,23 +26,13 @@ inline juce::OwnedArray<juce::PluginDescription> scanBuiltBundle()
     return types;
 }
 
+// The built VST3, loaded as the renderer loads it. A VST3 instance keeps its
+// module loaded itself, so it may outlive the format that made it.
 inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (double sampleRate = 48000.0, int blockSize = 512)
 {
-    auto types = scanBuiltBundle();
-
-    if (types.isEmpty())
-    {
-        ADD_FAILURE() << "no plug-in found in " << builtBundle().getFullPathName();
-        return {};
-    }
-
-    juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
-
-    juce::String error;
-    auto instance = formats.createPluginInstance (*types[0], sampleRate, blockSize, error);
-    EXPECT_NE (instance, nullptr) << error;
-    return instance;
+    auto loaded = vyr::hosting::loadPlugin (builtBundle(), sampleRate, blockSize);
+    EXPECT_TRUE (loaded) << loaded.error;
+    return std::move (loaded.instance);
 }
 
 // The hosted plug-in's parameter at a host index, as the wrapper lists it.

@@ -1,5 +1,6 @@
-#include "HostedBundles.h"
 #include "InstallTestSupport.h"
+#include "Vst3FactoryInfo.h"
+#include "hosting/PluginLoader.h"
 
 using namespace vyr::install;
 
@@ -107,8 +108,9 @@ TEST_P (InstalledTree, HostsLoadAndPlayTheVst3AndTheLv2)
     for (const bool vst3 : { true, false })
     {
         SCOPED_TRACE (vst3 ? "VST3" : "LV2");
-        auto hosted = vst3 ? hostVst3 (vst3Bundle (prefix())) : hostLv2 (lv2Bundle (prefix()), lv2Uri);
-        ASSERT_EQ (hosted.error, "");
+        auto hosted = vst3 ? vyr::hosting::loadPlugin (vst3Bundle (prefix()), 48000.0, 512)
+                           : vyr::hosting::loadLv2Plugin (lv2Bundle (prefix()), lv2Uri, 48000.0, 512);
+        ASSERT_TRUE (hosted) << hosted.error;
 
         EXPECT_EQ (hosted.description.name, productName);
         EXPECT_EQ (hosted.description.manufacturerName, "VYR Audio");

@@ -1,4 +1,4 @@
-#include "render/PluginLoader.h"
+#include "hosting/PluginLoader.h"
 #include "RenderTestSupport.h"
 
 #include <cstdlib>
@@ -25,7 +25,7 @@ TEST (PluginLoader, BothFormatsOfTheBuiltBundleLoad)
     for (const auto& c : { Case { builtVst3(), "VST3" }, Case { builtLv2(), "LV2" } })
     {
         SCOPED_TRACE (c.format);
-        const auto loaded = rezudo::loadPlugin (c.bundle, 48000.0, 512);
+        const auto loaded = vyr::hosting::loadPlugin (c.bundle, 48000.0, 512);
         ASSERT_NE (loaded.instance, nullptr) << loaded.error;
         EXPECT_EQ (loaded.error, "");
         EXPECT_EQ (loaded.format->getName(), c.format);
@@ -48,7 +48,7 @@ TEST (PluginLoader, AnLv2CopyInTheUsersFolderDoesNotStandInForTheBundleAskedFor)
     const auto previousHome = homeNow();
     setenv ("HOME", home.path().getFullPathName().toRawUTF8(), 1);
 
-    const auto loaded = rezudo::loadPlugin (builtLv2(), 48000.0, 512);
+    const auto loaded = vyr::hosting::loadPlugin (builtLv2(), 48000.0, 512);
     EXPECT_NE (loaded.instance, nullptr) << loaded.error;
     EXPECT_EQ (homeNow(), home.path().getFullPathName()) << "HOME was not put back";
 
@@ -92,11 +92,46 @@ TEST (PluginLoader, WhatIsNotAPluginIsRefusedWithTheReason)
     {
         SCOPED_TRACE (c.name.toStdString());
         const auto bundle = scratch.file (c.name);
-        const auto loaded = rezudo::loadPlugin (bundle, 48000.0, 512);
+        const auto loaded = vyr::hosting::loadPlugin (bundle, 48000.0, 512);
 
         EXPECT_EQ (loaded.instance, nullptr);
         EXPECT_TRUE (loaded.error.contains (c.expected)) << loaded.error;
         EXPECT_TRUE (loaded.error.contains ("\"" + bundle.getFullPathName() + "\"")) << loaded.error;
         EXPECT_EQ (loaded.error.indexOfChar ('\n'), -1) << loaded.error;
+    }
+}
+
+// A bundle may hold many LV2 plug-ins (a maker's whole collection), so one
+// can be asked for by its URI; a URI the bundle does not hold is refused.
+TEST (PluginLoader, AnLv2PluginLoadsByItsUri)
+{
+    const auto loaded = vyr::hosting::loadLv2Plugin (builtLv2(), "https://vyr.audio/plugins/rezudo", 48000.0, 512);
+    ASSERT_TRUE (loaded) << loaded.error;
+    EXPECT_EQ (loaded.instance->getName(), "VYR REZUDO");
+    EXPECT_EQ (loaded.description.fileOrIdentifier, "https://vyr.audio/plugins/rezudo");
+
+    ScratchFolder scratch;
+    ASSERT_TRUE (scratch.file ("empty.lv2").createDirectory());
+
+    struct Case
+    {
+        juce::File bundle;
+        juce::String uri;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { builtLv2(), "https://vyr.audio/plugins/none-such", "no plug-in <https://vyr.audio/plugins/none-such>" },
+        { scratch.file ("missing.lv2"), "https://vyr.audio/plugins/rezudo", "cannot find the LV2 bundle" },
+        { scratch.file ("empty.lv2"), "https://vyr.audio/plugins/rezudo", "has no manifest.ttl" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.uri + " in " + c.bundle.getFullPathName());
+        const auto refused = vyr::hosting::loadLv2Plugin (c.bundle, c.uri, 48000.0, 512);
+        EXPECT_FALSE (refused);
+        EXPECT_TRUE (refused.error.contains (c.expected)) << refused.error;
+        EXPECT_TRUE (refused.error.contains ("\"" + c.bundle.getFullPathName() + "\"")) << refused.error;
     }
 }

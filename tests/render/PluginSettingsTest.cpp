@@ -1,7 +1,7 @@
 #include "render/PluginSettings.h"
 #include "RenderTestSupport.h"
 #include "render/HostedParameters.h"
-#include "render/PluginLoader.h"
+#include "hosting/PluginLoader.h"
 
 #include <sstream>
 
@@ -16,7 +16,7 @@ class HostedSettings : public ::testing::TestWithParam<const char*>
 protected:
     void SetUp() override
     {
-        loaded = rezudo::loadPlugin (juce::String (GetParam()) == "VST3" ? builtVst3() : builtLv2(), 48000.0, 512);
+        loaded = vyr::hosting::loadPlugin (juce::String (GetParam()) == "VST3" ? builtVst3() : builtLv2(), 48000.0, 512);
         ASSERT_NE (loaded.instance, nullptr) << loaded.error;
     }
 
@@ -42,7 +42,7 @@ protected:
         return p != nullptr ? *p : *plugin().getParameters().getFirst();
     }
 
-    rezudo::LoadedPlugin loaded;
+    vyr::hosting::LoadedPlugin loaded;
 };
 
 std::string formatName (const ::testing::TestParamInfo<const char*>& info)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "support/BuiltArtefacts.h"
 #include "support/ChildProcess.h"
 #include "support/MidiFiles.h"
 
@@ -20,23 +21,6 @@
 // MIDI and WAV files on disk.
 namespace vyr::test
 {
-inline juce::File rendererBinary()
-{
-    return juce::File (VYR_RENDERER);
-}
-inline juce::File builtVst3()
-{
-    return juce::File (VYR_VST3_BUNDLE);
-}
-inline juce::File builtLv2()
-{
-    return juce::File (VYR_LV2_BUNDLE);
-}
-inline juce::File builtStandalone()
-{
-    return juce::File (VYR_STANDALONE);
-}
-
 inline ChildResult runRenderer (const juce::StringArray& args)
 {
     return runProgram (rendererBinary(), args);

@@ -1,4 +1,4 @@
-#include "HostedBundles.h"
+#include "Vst3FactoryInfo.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 
@@ -6,65 +6,6 @@
 
 namespace vyr::install
 {
-namespace
-{
-HostedBundle instantiate (HostedBundle hosted)
-{
-    juce::String error;
-    hosted.instance = hosted.format->createInstanceFromDescription (hosted.description, 48000.0, 512, error);
-
-    if (hosted.instance == nullptr)
-        hosted.error = "could not instantiate: " + error;
-
-    return hosted;
-}
-} // namespace
-
-HostedBundle hostVst3 (const juce::File& bundle)
-{
-    HostedBundle hosted;
-    hosted.format = std::make_unique<juce::VST3PluginFormat>();
-
-    juce::OwnedArray<juce::PluginDescription> types;
-    hosted.format->findAllTypesForFile (types, bundle.getFullPathName());
-
-    if (types.size() != 1)
-    {
-        hosted.error = "expected one plug-in in " + bundle.getFullPathName() + ", found " + juce::String (types.size());
-        return hosted;
-    }
-
-    hosted.description = *types[0];
-    return instantiate (std::move (hosted));
-}
-
-HostedBundle hostLv2 (const juce::File& bundle, const juce::String& uri)
-{
-    HostedBundle hosted;
-    hosted.format = std::make_unique<juce::LV2PluginFormat>();
-    hosted.format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false,
-                                          false);
-
-    juce::OwnedArray<juce::PluginDescription> types;
-    hosted.format->findAllTypesForFile (types, uri);
-
-    if (types.size() != 1)
-    {
-        hosted.error = "expected one plug-in <" + uri + "> under " + bundle.getParentDirectory().getFullPathName() +
-                       ", found " + juce::String (types.size());
-        return hosted;
-    }
-
-    if (types[0]->lastFileModTime != bundle.getLastModificationTime())
-    {
-        hosted.error = "<" + uri + "> was found in another bundle than " + bundle.getFullPathName();
-        return hosted;
-    }
-
-    hosted.description = *types[0];
-    return instantiate (std::move (hosted));
-}
-
 Vst3FactoryInfo readVst3FactoryInfo (const juce::File& bundle)
 {
     Vst3FactoryInfo info;

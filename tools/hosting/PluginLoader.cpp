@@ -4,7 +4,7 @@
 #include <regex>
 #include <string>
 
-namespace rezudo
+namespace vyr::hosting
 {
 namespace
 {
@@ -12,6 +12,7 @@ LoadedPlugin instantiate (LoadedPlugin loaded, const juce::PluginDescription& ty
                           double sampleRate, int blockSize)
 {
     juce::String error;
+    loaded.description = type;
     loaded.instance = loaded.format->createInstanceFromDescription (type, sampleRate, blockSize, error);
 
     if (loaded.instance == nullptr)
@@ -63,23 +64,18 @@ juce::String lv2UriInBundle (const juce::File& bundle)
     return {};
 }
 
-LoadedPlugin loadLv2 (const juce::File& bundle, double sampleRate, int blockSize)
+bool isLv2Bundle (const juce::File& bundle, LoadedPlugin& loaded)
+{
+    if (bundle.getChildFile ("manifest.ttl").existsAsFile())
+        return true;
+
+    loaded.error = "\"" + bundle.getFullPathName() + "\" is not an LV2 bundle (it has no manifest.ttl)";
+    return false;
+}
+
+LoadedPlugin loadLv2 (const juce::File& bundle, const juce::String& uri, double sampleRate, int blockSize)
 {
     LoadedPlugin loaded;
-
-    if (! bundle.getChildFile ("manifest.ttl").existsAsFile())
-    {
-        loaded.error = "\"" + bundle.getFullPathName() + "\" is not an LV2 bundle (it has no manifest.ttl)";
-        return loaded;
-    }
-
-    const auto uri = lv2UriInBundle (bundle);
-
-    if (uri.isEmpty())
-    {
-        loaded.error = "the LV2 bundle \"" + bundle.getFullPathName() + "\" declares no plug-in";
-        return loaded;
-    }
 
     {
         juce::TemporaryFile emptyHome;
@@ -97,12 +93,13 @@ LoadedPlugin loadLv2 (const juce::File& bundle, double sampleRate, int blockSize
 
     if (types.isEmpty())
     {
-        loaded.error = "the LV2 bundle \"" + bundle.getFullPathName() + "\" could not be loaded";
+        loaded.error =
+            "no plug-in <" + uri + "> could be loaded from the LV2 bundle \"" + bundle.getFullPathName() + "\"";
         return loaded;
     }
 
     // A system-wide bundle with the same URI is found first and would be
-    // played instead; say so rather than render the wrong plug-in.
+    // played instead; say so rather than play the wrong plug-in.
     if (types[0]->lastFileModTime != bundle.getLastModificationTime())
     {
         loaded.error = "another LV2 bundle with the URI <" + uri + "> is installed system-wide and hides \"" +
@@ -111,6 +108,24 @@ LoadedPlugin loadLv2 (const juce::File& bundle, double sampleRate, int blockSize
     }
 
     return instantiate (std::move (loaded), *types[0], bundle, sampleRate, blockSize);
+}
+
+LoadedPlugin loadFirstLv2 (const juce::File& bundle, double sampleRate, int blockSize)
+{
+    LoadedPlugin loaded;
+
+    if (! isLv2Bundle (bundle, loaded))
+        return loaded;
+
+    const auto uri = lv2UriInBundle (bundle);
+
+    if (uri.isEmpty())
+    {
+        loaded.error = "the LV2 bundle \"" + bundle.getFullPathName() + "\" declares no plug-in";
+        return loaded;
+    }
+
+    return loadLv2 (bundle, uri, sampleRate, blockSize);
 }
 
 LoadedPlugin loadVst3 (const juce::File& bundle, double sampleRate, int blockSize)
@@ -140,10 +155,22 @@ LoadedPlugin loadPlugin (const juce::File& bundle, double sampleRate, int blockS
     else if (bundle.hasFileExtension ("vst3"))
         loaded = loadVst3 (bundle, sampleRate, blockSize);
     else if (bundle.hasFileExtension ("lv2") && bundle.isDirectory())
-        loaded = loadLv2 (bundle, sampleRate, blockSize);
+        loaded = loadFirstLv2 (bundle, sampleRate, blockSize);
     else
         loaded.error = "\"" + bundle.getFullPathName() + "\" is neither a .vst3 nor a .lv2 bundle";
 
     return loaded;
 }
-} // namespace rezudo
+
+LoadedPlugin loadLv2Plugin (const juce::File& bundle, const juce::String& uri, double sampleRate, int blockSize)
+{
+    LoadedPlugin loaded;
+
+    if (! bundle.isDirectory())
+        loaded.error = "cannot find the LV2 bundle \"" + bundle.getFullPathName() + "\"";
+    else if (isLv2Bundle (bundle, loaded))
+        loaded = loadLv2 (bundle, uri, sampleRate, blockSize);
+
+    return loaded;
+}
+} // namespace vyr::hosting
