@@ -89,8 +89,14 @@ int run (const RenderOptions& options)
     rezudo::WavOutput wav (output, options.bitDepth);
     rezudo::RenderProgress progress (std::cerr, ! options.quiet && isatty (STDERR_FILENO));
 
-    if (! rezudo::renderToWav (plugin, settings, sequence, { options.sampleRate, options.blockSize }, wav, progress,
-                               error))
+    const bool rendered = rezudo::renderToWav (plugin, settings, sequence, { options.sampleRate, options.blockSize },
+                                               wav, progress, error);
+
+    // The summary and an error go to the same terminal as the progress line;
+    // printed while it still stands, they would run on from its end.
+    progress.finish();
+
+    if (! rendered)
         return fail (error);
 
     if (! options.quiet)

@@ -43,6 +43,118 @@ juce::String usageText()
            "  -h, --help           this text\n";
 }
 
+namespace
+{
+// One option of the command line: its names, whether the argument after it is
+// its value, and how it applies. apply() returns why the value is refused, or
+// nothing when it is taken.
+struct Option
+{
+    const char* shortName; // nullptr when there is none
+    const char* longName;
+    bool takesValue;
+    juce::String (*apply) (RenderOptions&, const juce::String& value);
+};
+
+template <bool RenderOptions::*flag> juce::String setFlag (RenderOptions& options, const juce::String&)
+{
+    options.*flag = true;
+    return {};
+}
+
+const Option optionTable[] = {
+    { "-h", "--help", false, setFlag<&RenderOptions::help> },
+    { nullptr, "--version", false, setFlag<&RenderOptions::version> },
+    { "-q", "--quiet", false, setFlag<&RenderOptions::quiet> },
+    { nullptr, "--list", false, setFlag<&RenderOptions::list> },
+    { "-o", "--output", true,
+      [] (RenderOptions& o, const juce::String& value) -> juce::String
+      {
+          if (value.isEmpty())
+              return "the output path is empty";
+          o.outputPath = value;
+          return {};
+      } },
+    { nullptr, "--plugin", true,
+      [] (RenderOptions& o, const juce::String& value) -> juce::String
+      {
+          if (value.isEmpty())
+              return "the plug-in path is empty";
+          o.pluginPath = value;
+          return {};
+      } },
+    { nullptr, "--midi", true,
+      [] (RenderOptions& o, const juce::String& value) -> juce::String
+      {
+          if (value.isEmpty())
+              return "the MIDI file path is empty";
+          o.midiPath = value;
+          return {};
+      } },
+    { nullptr, "--program", true,
+      [] (RenderOptions& o, const juce::String& value) -> juce::String
+      {
+          if (value.trim().isEmpty())
+              return "the program name is empty";
+          o.program = value.trim();
+          return {};
+      } },
+    { nullptr, "--set", true,
+      [] (RenderOptions& o, const juce::String& value) -> juce::String
+      {
+          const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+          const auto text = value.fromFirstOccurrenceOf ("=", false, false);
+          double number = 0.0;
+
+          if (! value.contains ("=") || id.isEmpty())
+              return "--set expects ID=VALUE, got \"" + value + "\"";
+
+          if (! parseNumber (text, number))
+              return "the value for " + id + " is not a number: \"" + text + "\"";
+
+          o.settings.emplace_back (id, number);
+          return {};
+      } },
+    { nullptr, "--rate", true,
+      [] (RenderOptions& o, const juce::String& value) -> juce::String
+      {
+          double rate = 0.0;
+
+          if (! parseNumber (value, rate) || rate < minSampleRate || rate > maxSampleRate)
+              return "the sample rate must be a number of hertz from 8000 to 384000, got \"" + value + "\"";
+          o.sampleRate = rate;
+          return {};
+      } },
+    { nullptr, "--block", true,
+      [] (RenderOptions& o, const juce::String& value) -> juce::String
+      {
+          double size = 0.0;
+
+          if (! parseNumber (value, size) || size != std::floor (size) || size < minBlockSize || size > maxBlockSize)
+              return "the block size must be a whole number of samples from 1 to 16384, got \"" + value + "\"";
+          o.blockSize = (int) size;
+          return {};
+      } },
+    { nullptr, "--bits", true,
+      [] (RenderOptions& o, const juce::String& value) -> juce::String
+      {
+          if (value != "16" && value != "24" && value != "32")
+              return "--bits must be 16, 24 or 32, got \"" + value + "\"";
+          o.bitDepth = value.getIntValue();
+          return {};
+      } },
+};
+
+const Option* findOption (const juce::String& arg)
+{
+    for (const auto& option : optionTable)
+        if (arg == option.longName || (option.shortName != nullptr && arg == option.shortName))
+            return &option;
+
+    return nullptr;
+}
+} // namespace
+
 ParseResult parseArguments (const juce::StringArray& args)
 {
     ParseResult result;
@@ -57,103 +169,25 @@ ParseResult parseArguments (const juce::StringArray& args)
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
+        const auto* option = findOption (arg);
 
-        if (arg == "-h" || arg == "--help")
-        {
-            options.help = true;
-            continue;
-        }
-
-        if (arg == "--version")
-        {
-            options.version = true;
-            continue;
-        }
-
-        if (arg == "-q" || arg == "--quiet")
-        {
-            options.quiet = true;
-            continue;
-        }
-
-        if (arg == "--list")
-        {
-            options.list = true;
-            continue;
-        }
-
-        const bool takesValue = arg == "-o" || arg == "--output" || arg == "--plugin" || arg == "--midi" ||
-                                arg == "--program" || arg == "--set" || arg == "--rate" || arg == "--block" ||
-                                arg == "--bits";
-
-        if (! takesValue)
+        if (option == nullptr)
             return fail (arg.startsWith ("-") ? "unknown option " + arg : "unexpected argument \"" + arg + "\"");
 
-        if (i + 1 >= args.size())
-            return fail (arg + " needs a value");
+        // The value is the next argument whatever it looks like, so a file
+        // named "-take2.wav" can still be written.
+        juce::String value;
 
-        const auto value = args[++i];
+        if (option->takesValue)
+        {
+            if (i + 1 >= args.size())
+                return fail (arg + " needs a value");
 
-        if (arg == "-o" || arg == "--output")
-        {
-            if (value.isEmpty())
-                return fail ("the output path is empty");
-            options.outputPath = value;
+            value = args[++i];
         }
-        else if (arg == "--plugin")
-        {
-            if (value.isEmpty())
-                return fail ("the plug-in path is empty");
-            options.pluginPath = value;
-        }
-        else if (arg == "--midi")
-        {
-            if (value.isEmpty())
-                return fail ("the MIDI file path is empty");
-            options.midiPath = value;
-        }
-        else if (arg == "--program")
-        {
-            if (value.trim().isEmpty())
-                return fail ("the program name is empty");
-            options.program = value.trim();
-        }
-        else if (arg == "--set")
-        {
-            const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
-            const auto text = value.fromFirstOccurrenceOf ("=", false, false);
-            double number = 0.0;
 
-            if (! value.contains ("=") || id.isEmpty())
-                return fail ("--set expects ID=VALUE, got \"" + value + "\"");
-
-            if (! parseNumber (text, number))
-                return fail ("the value for " + id + " is not a number: \"" + text + "\"");
-
-            options.settings.emplace_back (id, number);
-        }
-        else if (arg == "--rate")
-        {
-            double rate = 0.0;
-
-            if (! parseNumber (value, rate) || rate < minSampleRate || rate > maxSampleRate)
-                return fail ("the sample rate must be a number of hertz from 8000 to 384000, got \"" + value + "\"");
-            options.sampleRate = rate;
-        }
-        else if (arg == "--block")
-        {
-            double size = 0.0;
-
-            if (! parseNumber (value, size) || size != std::floor (size) || size < minBlockSize || size > maxBlockSize)
-                return fail ("the block size must be a whole number of samples from 1 to 16384, got \"" + value + "\"");
-            options.blockSize = (int) size;
-        }
-        else if (arg == "--bits")
-        {
-            if (value != "16" && value != "24" && value != "32")
-                return fail ("--bits must be 16, 24 or 32, got \"" + value + "\"");
-            options.bitDepth = value.getIntValue();
-        }
+        if (const auto problem = option->apply (options, value); problem.isNotEmpty())
+            return fail (problem);
     }
 
     if (! options.help && ! options.version && ! options.list && options.outputPath.isEmpty())

@@ -126,3 +126,42 @@ TEST (RenderOptions, MistakesAreNamedInOneLine)
         EXPECT_FALSE (parsed.error.containsChar ('\n'));
     }
 }
+
+TEST (RenderOptions, EachFlagByEachOfItsNamesSetsThatFlagAlone)
+{
+    using rezudo::RenderOptions;
+    constexpr bool RenderOptions::*flags[] = { &RenderOptions::help, &RenderOptions::version, &RenderOptions::quiet,
+                                               &RenderOptions::list };
+
+    struct Case
+    {
+        const char* arg;
+        bool RenderOptions::*flag;
+    };
+
+    const Case cases[] = {
+        { "-h", &RenderOptions::help },  { "--help", &RenderOptions::help },   { "--version", &RenderOptions::version },
+        { "-q", &RenderOptions::quiet }, { "--quiet", &RenderOptions::quiet }, { "--list", &RenderOptions::list },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arg);
+        const auto parsed = parseArguments ({ c.arg, "-o", "x.wav" });
+        ASSERT_EQ (parsed.error, "");
+
+        for (const auto flag : flags)
+            EXPECT_EQ (parsed.options.*flag, flag == c.flag);
+    }
+
+    EXPECT_EQ (parseArguments ({ "--version" }).error, "");
+}
+
+TEST (RenderOptions, AValueIsTheNextArgumentWhateverItLooksLike)
+{
+    const auto parsed = parseArguments ({ "-o", "-take2.wav", "--program", "--quiet" });
+    ASSERT_EQ (parsed.error, "");
+    EXPECT_EQ (parsed.options.outputPath, "-take2.wav");
+    EXPECT_EQ (parsed.options.program, "--quiet");
+    EXPECT_FALSE (parsed.options.quiet);
+}

@@ -6,7 +6,7 @@ RenderProgress::RenderProgress (std::ostream& stream, bool enabled) : out (strea
 
 void RenderProgress::update (double seconds, double upperBound, double nowMs)
 {
-    if (! show)
+    if (! show || finished)
         return;
 
     if (nowMs - started < 1000.0 || nowMs - lastShown < 200.0)
@@ -18,9 +18,17 @@ void RenderProgress::update (double seconds, double upperBound, double nowMs)
         << juce::roundToInt (100.0 * seconds / upperBound) << " %)   " << std::flush;
 }
 
-RenderProgress::~RenderProgress()
+void RenderProgress::finish()
 {
     if (shown)
         out << "\r" << juce::String::repeatedString (" ", 60) << "\r" << std::flush;
+
+    shown = false;
+    finished = true;
+}
+
+RenderProgress::~RenderProgress()
+{
+    finish();
 }
 } // namespace rezudo

@@ -6,7 +6,7 @@
 
 // A progress line for long renders, rewritten in place. It appears only once
 // a render has taken a second, so short renders stay quiet, then at most five
-// times a second, and it is wiped when the object goes.
+// times a second, and it is wiped by finish(), or when the object goes.
 namespace rezudo
 {
 class RenderProgress
@@ -28,10 +28,16 @@ public:
     }
     void update (double seconds, double upperBound, double nowMs);
 
+    // Wipes the line, if it was shown, and shows nothing more. Whatever the
+    // command prints next (its summary, an error) would otherwise land on the
+    // end of the progress text and stay there, so call this first.
+    void finish();
+
 private:
     std::ostream& out;
     const bool show;
     bool shown = false;
+    bool finished = false;
     double started = 0.0;
     double lastShown = 0.0;
 };
