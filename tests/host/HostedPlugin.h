@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/BufferMatch.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -47,14 +49,5 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (double sample
 inline juce::AudioProcessorParameter& hostedParameter (juce::AudioPluginInstance& plugin, int index)
 {
     return *plugin.getParameters()[index];
-}
-
-// Root-mean-square level of samples [start, start + n).
-inline double rms (const std::vector<float>& x, size_t start, size_t n)
-{
-    double sum = 0.0;
-    for (size_t i = start; i < start + n; ++i)
-        sum += (double) x[i] * x[i];
-    return std::sqrt (sum / (double) n);
 }
 } // namespace vyr::test
