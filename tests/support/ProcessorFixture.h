@@ -27,7 +27,6 @@ namespace vyr::test
 // What a run of blocks showed.
 struct RenderLog
 {
-    int blocks = 0;
     bool allFinite = true;
     float peak = 0.0f; // the largest finite magnitude
     // Heap calls made by the thread inside the processor's render calls.
@@ -35,7 +34,6 @@ struct RenderLog
 
     void add (const RenderLog& other) noexcept
     {
-        blocks += other.blocks;
         allFinite = allFinite && other.allFinite;
         peak = std::max (peak, other.peak);
         allocations += other.allocations;
@@ -47,8 +45,6 @@ struct RenderLog
 struct Rendered : RenderLog
 {
     std::vector<std::vector<float>> audio;
-
-    int length() const noexcept { return audio.empty() ? 0 : (int) audio[0].size(); }
 
     // The next run of the same channels, after this one.
     void append (const Rendered& next)
@@ -195,12 +191,8 @@ public:
         return out;
     }
 
-    double sampleRate() const noexcept { return rate; }
     int blockSize() const noexcept { return size; }
     int samplesIn (double seconds) const noexcept { return (int) std::lround (seconds * rate); }
-
-    // Samples rendered so far: where an event `at` 0 lands.
-    juce::int64 currentPosition() const noexcept { return position; }
 
     // The buffer the next block is rendered in, as the last one left it. A
     // test may fill it with what a host leaves there; none of it may get
@@ -322,7 +314,8 @@ private:
     static void inspect (const juce::AudioBuffer<float>& b, int start, int numSamples, RenderLog& block,
                          std::vector<std::vector<float>>* audio)
     {
-        block.blocks = 1;
+        if (numSamples == 0)
+            return;
 
         for (int ch = 0; ch < b.getNumChannels(); ++ch)
         {

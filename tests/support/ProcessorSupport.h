@@ -106,12 +106,4 @@ template <typename Processor>::testing::AssertionResult parametersInRange (Proce
 {
     return parametersInRange (processor.apvts);
 }
-
-// Asks for a mono or stereo output bus; false if the processor refuses.
-inline bool setOutputChannels (juce::AudioProcessor& processor, int channels)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
-    return processor.setBusesLayout (layout);
-}
 } // namespace vyr::test
