@@ -10,7 +10,7 @@ void StringSynth::handleMidiEvent (const juce::MidiMessage& message)
     juce::Synthesiser::handleMidiEvent (message);
 }
 
-StringVoice* StringSynth::asStringVoice (int index, juce::SynthesiserVoice* voice) noexcept
+StringVoice* StringSynth::VoiceKinds::asStringVoice (int index, juce::SynthesiserVoice* voice) noexcept
 {
     if (index >= rememberedVoices)
         return dynamic_cast<StringVoice*> (voice);
@@ -25,6 +25,12 @@ StringVoice* StringSynth::asStringVoice (int index, juce::SynthesiserVoice* voic
 }
 
 void StringSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
+{
+    renderInLanes (voices.begin(), voices.size(), voiceKinds, outputAudio, startSample, numSamples);
+}
+
+void StringSynth::renderInLanes (juce::SynthesiserVoice* const* voicesToRender, int numVoices, VoiceKinds& kinds,
+                                 juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
     const int numChannels = outputAudio.getNumChannels();
 
@@ -44,11 +50,11 @@ void StringSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int start
         int firstLane[vyr::simd::VoiceLanes::maxLanes] {};
         int numJoined = 0;
 
-        for (int index = 0; index < voices.size(); ++index)
+        for (int index = 0; index < numVoices; ++index)
         {
-            auto* voice = voices.getUnchecked (index);
+            auto* voice = voicesToRender[index];
 
-            if (auto* stringVoice = asStringVoice (index, voice))
+            if (auto* stringVoice = kinds.asStringVoice (index, voice))
             {
                 if (lanes.count + StringVoice::maxLanesPerVoice <= vyr::simd::VoiceLanes::maxLanes)
                 {

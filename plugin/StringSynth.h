@@ -15,16 +15,34 @@ public:
     // ones, which are not notes and must not take voices.
     void handleMidiEvent (const juce::MidiMessage& message) override;
 
+    // Which voices of a list are string voices. With every event on its own
+    // sample the voices are rendered once per event, so each voice's type
+    // test is done once and remembered.
+    class VoiceKinds
+    {
+    public:
+        StringVoice* asStringVoice (int index, juce::SynthesiserVoice* voice) noexcept;
+
+    private:
+        static constexpr int rememberedVoices = 16;
+        juce::SynthesiserVoice* castFrom[rememberedVoices] {};
+        StringVoice* castTo[rememberedVoices] {};
+    };
+
+    // The one loop that renders string voices, for the synthesiser's voices
+    // together and for a voice rendered on its own, so both play the same
+    // samples: adds `voicesToRender` to samples [startSample, startSample +
+    // numSamples) of `output`, a chunk of at most StringVoice::laneChunk
+    // samples at a time, the string voices side by side in lanes and any other
+    // voice (or one the lanes have no room left for) through its own
+    // renderNextBlock, as in the framework.
+    static void renderInLanes (juce::SynthesiserVoice* const* voicesToRender, int numVoices, VoiceKinds& kinds,
+                               juce::AudioBuffer<float>& output, int startSample, int numSamples);
+
 protected:
     void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
     using juce::Synthesiser::renderVoices;
 
 private:
-    // With every event on its own sample the voices are rendered once per
-    // event, so each voice's type test is done once and remembered.
-    StringVoice* asStringVoice (int index, juce::SynthesiserVoice* voice) noexcept;
-
-    static constexpr int rememberedVoices = 16;
-    juce::SynthesiserVoice* castFrom[rememberedVoices] {};
-    StringVoice* castTo[rememberedVoices] {};
+    VoiceKinds voiceKinds;
 };

@@ -1,5 +1,7 @@
 #include "StringVoice.h"
 
+#include "StringSynth.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -116,23 +118,11 @@ void StringVoice::stopNote (float, bool allowTailOff)
 
 void StringVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    // Alone, a voice is a bank of its own one or two lanes.
-    const int numChannels = outputBuffer.getNumChannels();
-    float silentOutput[laneChunk] {};
-
-    for (int start = 0; start < numSamples; start += laneChunk)
-    {
-        const int n = std::min (laneChunk, numSamples - start);
-        vyr::simd::VoiceLanes lanes;
-
-        if (joinLanes (lanes, n) == 0)
-            return;
-
-        float* left = numChannels > 0 ? outputBuffer.getWritePointer (0, startSample + start) : silentOutput;
-        float* right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample + start) : nullptr;
-        vyr::simd::renderVoiceLanes (lanes, left, right, n);
-        leaveLanes (lanes, 0);
-    }
+    // Alone, a voice is a bank of its own one or two lanes, rendered by the
+    // synthesiser's own loop.
+    juce::SynthesiserVoice* const self[] { this };
+    StringSynth::VoiceKinds kinds;
+    StringSynth::renderInLanes (self, 1, kinds, outputBuffer, startSample, numSamples);
 }
 
 void StringVoice::setOscillatorFrequencies (std::array<vyr::syn::PolyBlepOsc, 3>& oscs, double fundamental) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosting/PluginLoader.h"
+#include "support/BufferMatch.h"
 #include "support/BuiltArtefacts.h"
 
 #include <gtest/gtest.h>
@@ -39,14 +40,5 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (double sample
 inline juce::AudioProcessorParameter& hostedParameter (juce::AudioPluginInstance& plugin, int index)
 {
     return *plugin.getParameters()[index];
-}
-
-// Root-mean-square level of samples [start, start + n).
-inline double rms (const std::vector<float>& x, size_t start, size_t n)
-{
-    double sum = 0.0;
-    for (size_t i = start; i < start + n; ++i)
-        sum += (double) x[i] * x[i];
-    return std::sqrt (sum / (double) n);
 }
 } // namespace vyr::test

@@ -1,4 +1,6 @@
-#include "HostDriver.h"
+#include "support/BufferMatch.h"
+#include "support/ProcessorFixture.h"
+#include "support/ProcessorSupport.h"
 
 #include <cmath>
 #include <vector>
@@ -13,33 +15,10 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-// Renders `total` samples through the processor in blocks of `blockSize`,
-// with `midi` delivered in the first block, and returns channel 0 (and 1).
-std::vector<std::vector<float>> renderProcessor (StringProcessor& processor, juce::MidiBuffer midi, int total,
-                                                 int blockSize = 512)
+void playChord (ProcessorFixture& f, const std::vector<int>& notes, int velocity = 100)
 {
-    const int channels = processor.getTotalNumOutputChannels();
-    std::vector<std::vector<float>> out ((size_t) channels);
-    juce::AudioBuffer<float> buffer (channels, blockSize);
-
-    for (int done = 0; done < total; done += blockSize)
-    {
-        processor.processBlock (buffer, midi);
-        midi.clear();
-        for (int ch = 0; ch < channels; ++ch)
-            out[(size_t) ch].insert (out[(size_t) ch].end(), buffer.getReadPointer (ch),
-                                     buffer.getReadPointer (ch) + blockSize);
-    }
-
-    return out;
-}
-
-juce::MidiBuffer chord (const std::vector<int>& notes, int velocity = 100)
-{
-    juce::MidiBuffer midi;
     for (int note : notes)
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0);
-    return midi;
+        f.noteOn (note, velocity);
 }
 
 const std::vector<int> eightNotes { 48, 52, 55, 59, 60, 64, 67, 71 };
@@ -55,31 +34,24 @@ TEST (CleanSound, AStolenNoteFadesOutAsARampNotAStep)
     for (const int cutAt : { 100, 317, 501 })
     {
         SCOPED_TRACE (cutAt);
-        StringProcessor with, without;
-        juce::AudioBuffer<float> a (2, 2048), b (2, 2048);
+        ProcessorFixture with (rate, 2048, 2), without (rate, 2048, 2);
 
-        for (auto* p : { &with, &without })
+        for (auto* f : { &with, &without })
         {
-            p->prepareToPlay (rate, 512);
-            setParameter (*p, "attack", 0.01f);
-            auto held = chord (eightNotes);
-            juce::AudioBuffer<float> settle (2, 4800);
-            p->synth.renderNextBlock (settle, held, 0, 4800);
+            setParameter (f->processor, "attack", 0.01f);
+            playChord (*f, eightNotes);
+            f->renderVoices (4800);
 
             // A slow attack keeps the stealing note itself out of the way.
-            setParameter (*p, "attack", 3.0f);
+            setParameter (f->processor, "attack", 3.0f);
         }
 
-        juce::MidiBuffer ninth, none;
-        ninth.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), cutAt);
-        a.clear();
-        b.clear();
-        with.synth.renderNextBlock (a, ninth, 0, 2048);
-        without.synth.renderNextBlock (b, none, 0, 2048);
+        with.noteOn (62, 100, cutAt);
+        const auto a = with.renderVoices (2048), b = without.renderVoices (2048);
 
         std::vector<float> diff (2048);
-        for (int i = 0; i < 2048; ++i)
-            diff[(size_t) i] = a.getSample (0, i) - b.getSample (0, i);
+        for (size_t i = 0; i < diff.size(); ++i)
+            diff[i] = a.audio[0][i] - b.audio[0][i];
 
         for (int i = 0; i < cutAt; ++i)
             ASSERT_EQ (diff[(size_t) i], 0.0f) << i;
@@ -104,15 +76,15 @@ TEST (CleanSound, AStolenNoteFadesOutAsARampNotAStep)
 // window over three seconds of a held chord at full drive and 0 dB.
 TEST (CleanSound, AHeldChordAtFullDriveHasNoOffset)
 {
-    StringProcessor processor;
-    processor.prepareToPlay (rate, 512);
-    setParameter (processor, "drive", 1.0f);
-    setParameter (processor, "volume", 0.0f);
+    ProcessorFixture f (rate, 512, 2);
+    setParameter (f.processor, "drive", 1.0f);
+    setParameter (f.processor, "volume", 0.0f);
 
     const int settle = (int) rate, length = (int) (3.0 * rate);
-    const auto out = renderProcessor (processor, chord (eightNotes, 127), settle + length);
+    playChord (f, eightNotes, 127);
+    const auto out = f.render (settle + length);
 
-    for (const auto& channel : out)
+    for (const auto& channel : out.audio)
     {
         double weighted = 0.0, weights = 0.0, peak = 0.0;
         for (int i = 0; i < length; ++i)
@@ -139,15 +111,10 @@ TEST (CleanSound, AFreshInstanceStartsInExactSilence)
             {
                 SCOPED_TRACE (testing::Message()
                               << channels << " channel(s), drive " << drive << ", volume " << volume);
-                auto processor = makeProcessor (channels);
-                setParameter (*processor, "drive", drive);
-                setParameter (*processor, "volume", volume);
-                processor->prepareToPlay (rate, 256);
-                const auto out = renderProcessor (*processor, {}, 1024, 256);
-
-                for (const auto& channel : out)
-                    for (size_t i = 0; i < channel.size(); ++i)
-                        ASSERT_EQ (channel[i], 0.0f) << i;
+                ProcessorFixture f (rate, 256, channels);
+                setParameter (f.processor, "drive", drive);
+                setParameter (f.processor, "volume", volume);
+                EXPECT_TRUE (exactSilence (f.render (1024).audio));
             }
 }
 
@@ -158,38 +125,32 @@ TEST (CleanSound, AFreshInstanceStartsInExactSilence)
 TEST (CleanSound, TurningTheEnsembleKnobDoesNotCrackle)
 {
     constexpr int block = 512, near = 4;
-    StringProcessor processor;
-    processor.prepareToPlay (rate, block);
-    processor.setCurrentProgram (1); // Dark Strings
-    setParameter (processor, "ensemble", 0.0f);
+    ProcessorFixture f (rate, block, 2);
+    f.processor.setCurrentProgram (1); // Dark Strings
+    setParameter (f.processor, "ensemble", 0.0f);
+    playChord (f, eightNotes);
 
-    juce::AudioBuffer<float> buffer (2, block);
-    auto midi = chord (eightNotes);
-    std::vector<float> out[2];
-
+    Rendered out;
     const int settleBlocks = (int) (1.5 * rate) / block, turnBlocks = (int) (2.0 * rate) / block;
     for (int b = 0; b < settleBlocks + 2 * turnBlocks; ++b)
     {
         const int turned = b - settleBlocks + 1;
         if (turned > 0)
-            setParameter (processor, "ensemble",
-                        (float) (turned <= turnBlocks ? turned : 2 * turnBlocks - turned) / (float) turnBlocks);
+            setParameter (f.processor, "ensemble",
+                          (float) (turned <= turnBlocks ? turned : 2 * turnBlocks - turned) / (float) turnBlocks);
 
-        processor.processBlock (buffer, midi);
-        midi.clear();
-        for (int ch = 0; ch < 2; ++ch)
-            out[ch].insert (out[ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
+        out.append (f.renderBlock (block));
     }
 
     double atBoundaries = 0.0, elsewhere = 0.0;
-    for (auto& channel : out)
+    for (auto& channel : out.audio)
     {
         // Eighth-order high-pass at 6 kHz.
         juce::IIRFilter highPass[4];
-        for (auto& f : highPass)
+        for (auto& filter : highPass)
         {
-            f.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 6000.0));
-            f.processSamples (channel.data(), (int) channel.size());
+            filter.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 6000.0));
+            filter.processSamples (channel.data(), (int) channel.size());
         }
 
         for (int b = settleBlocks + 1; b < settleBlocks + 2 * turnBlocks; ++b)
@@ -212,28 +173,25 @@ TEST (CleanSound, NotesEndInExactSilence)
     for (const int channels : { 1, 2 })
     {
         SCOPED_TRACE (channels);
-        auto processor = makeProcessor (channels);
-        processor->prepareToPlay (rate, 512);
-        setParameter (*processor, "drive", 1.0f);
-        setParameter (*processor, "volume", 6.0f);
-        setParameter (*processor, "release", 0.1f);
+        ProcessorFixture f (rate, 512, channels);
+        setParameter (f.processor, "drive", 1.0f);
+        setParameter (f.processor, "volume", 6.0f);
+        setParameter (f.processor, "release", 0.1f);
 
-        renderProcessor (*processor, chord (eightNotes, 127), (int) rate);
+        playChord (f, eightNotes, 127);
+        f.render ((int) rate);
 
-        juce::MidiBuffer offs;
         for (int note : eightNotes)
-            offs.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+            f.noteOff (note);
 
         // The release (0.1 s), the lines (18 ms) and the blocker (about 0.4 s).
-        const auto out = renderProcessor (*processor, offs, (int) rate);
-        const auto silentFrom = (size_t) (0.7 * rate);
-        for (const auto& channel : out)
+        const auto out = f.render ((int) rate);
+        for (const auto& channel : out.audio)
         {
             EXPECT_NE (channel[(size_t) (0.05 * rate)], 0.0f);
-            for (size_t i = silentFrom; i < channel.size(); ++i)
-                ASSERT_EQ (channel[i], 0.0f) << i;
+            EXPECT_TRUE (exactSilence (Samples (channel).from ((int) (0.7 * rate))));
         }
 
-        EXPECT_EQ (processor->meterLevels[1].load(), 0.0f);
+        EXPECT_EQ (f.processor.meterLevels[1].load(), 0.0f);
     }
 }

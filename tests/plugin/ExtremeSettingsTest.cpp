@@ -1,6 +1,6 @@
-#include "HostDriver.h"
-
-#include "plugin/StringVoice.h"
+#include "support/BufferMatch.h"
+#include "support/ProcessorFixture.h"
+#include "support/ProcessorSupport.h"
 
 #include <vector>
 
@@ -10,38 +10,31 @@ namespace
 {
 const double sampleRates[] = { 8000.0, 22050.0, 44100.0, 96000.0, 192000.0, 384000.0 };
 
-// Renders at least `seconds` of audio in blocks of `blockSize`, delivering
-// `midi` with the first block.
-void renderFor (StringProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double rate,
-                double seconds, BlockLog& log)
+// Whole blocks of the fixture's size covering at least `seconds`, so that
+// every call is of the size under test.
+Rendered renderFor (ProcessorFixture& f, double seconds)
 {
-    const auto target = (int) std::ceil (seconds * rate);
-    for (int done = 0; done < target; done += buffer.getNumSamples())
-    {
-        processChecked (processor, buffer, midi, log);
-        midi.clear();
-    }
+    const int blocks = (f.samplesIn (seconds) + f.blockSize() - 1) / f.blockSize();
+    return f.render (blocks * f.blockSize());
 }
 
-// Renders until every voice is idle, the ensemble lines have run dry (18 ms
-// at most) and the DC blocker has come to rest (about 0.4 s), then returns
-// whether the next block is exact silence.
-bool endsInExactSilence (StringProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                         double rate, BlockLog& log)
+// After the last release every voice falls idle, the ensemble's lines run dry
+// (18 ms at most) and the DC blocker comes to rest (about 0.4 s): the output
+// reaches exact silence and stays there, the meter at 0.
+::testing::AssertionResult endsInExactSilence (ProcessorFixture& f)
 {
-    const auto limit = (int) (2.0 * rate);
-    int waited = 0;
-    while (activeVoices (processor) > 0 && waited < limit)
-    {
-        processChecked (processor, buffer, midi, log);
-        midi.clear();
-        waited += buffer.getNumSamples();
-    }
+    if (f.renderUntilSilent (f.samplesIn (3.0)) < 0)
+        return ::testing::AssertionFailure() << "no exact silence three seconds after the release (" << f.activeVoices()
+                                             << " voice(s) still sounding)";
 
-    EXPECT_EQ (activeVoices (processor), 0) << "voices still sounding two seconds after release";
-    renderFor (processor, buffer, midi, rate, 0.8, log);
-    processChecked (processor, buffer, midi, log);
-    return exactSilence (buffer) && processor.meterLevels[1].load() == 0.0f;
+    const auto after = renderFor (f, 0.1);
+    if (auto silent = exactSilence (after.audio); ! silent)
+        return silent << ", after the output had fallen silent";
+
+    if (const float meter = f.processor.meterLevels[1].load(); meter != 0.0f)
+        return ::testing::AssertionFailure() << "the meter shows " << meter << " in silence";
+
+    return ::testing::AssertionSuccess();
 }
 } // namespace
 
@@ -56,74 +49,21 @@ TEST (ExtremeSettings, EveryRateBlockSizeAndLayoutSoundsBoundedAndEndsInSilence)
             {
                 SCOPED_TRACE (juce::String (rate) + " Hz, block " + juce::String (blockSize) + ", channels " +
                               juce::String (channels));
-                auto processor = makeProcessor (channels);
-                setParameter (*processor, "attack", 0.01f);
-                setParameter (*processor, "release", 0.01f);
-                processor->prepareToPlay (rate, blockSize);
-
-                juce::AudioBuffer<float> buffer (channels, blockSize);
-                juce::MidiBuffer midi;
-                midi.ensureSize (4096);
-                BlockLog log;
+                ProcessorFixture f (rate, blockSize, channels);
+                setParameter (f.processor, "attack", 0.01f);
+                setParameter (f.processor, "release", 0.01f);
 
                 for (const int note : { 0, 36, 60, 84, 108, 127 })
-                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
-                renderFor (*processor, buffer, midi, rate, 0.01, log); // past the attack
-                BlockLog held;
-                renderFor (*processor, buffer, midi, rate, 0.04, held);
-                EXPECT_GT (held.peak, 0.05f) << "the chord did not sound";
+                    f.noteOn (note, 127);
+                renderFor (f, 0.01); // past the attack
+                EXPECT_GT (renderFor (f, 0.04).peak, 0.05f) << "the chord did not sound";
 
                 for (const int note : { 0, 36, 60, 84, 108, 127 })
-                    midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+                    f.noteOff (note);
 
-                EXPECT_TRUE (endsInExactSilence (*processor, buffer, midi, rate, log));
-                log.expectHealthy();
-                held.expectHealthy();
+                EXPECT_TRUE (endsInExactSilence (f));
+                EXPECT_TRUE (healthy (f.log()));
             }
-}
-
-// VST3 hosts call process with no samples to flush parameters, and may put
-// events in such a call. Such calls must neither lose the events nor move
-// anything on: the rendered audio is exactly what the same events give when
-// they arrive with the next real block.
-TEST (ExtremeSettings, EmptyBlocksCarryTheirEventsAndChangeNothingElse)
-{
-    for (const int channels : { 1, 2 })
-    {
-        SCOPED_TRACE (channels);
-        Disturbance emptyCalls;
-        emptyCalls.channels = emptyCalls.bufferChannels = channels;
-        emptyCalls.blockSize = 64;
-        emptyCalls.blocks = 400;
-        emptyCalls.play = [] (int block, StringProcessor& p, juce::MidiBuffer& midi)
-        {
-            // A change of drive and volume between blocks restarts their
-            // ramps; the empty calls around it must not advance them.
-            if (block % 50 == 10)
-            {
-                setParameter (p, "volume", block % 100 == 10 ? 0.0f : -20.0f);
-                setParameter (p, "drive", block % 100 == 10 ? 0.9f : 0.1f);
-            }
-            if (block % 40 == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + block / 40, (juce::uint8) 110), 0);
-            if (block % 40 == 25)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + block / 40), 0);
-        };
-        emptyCalls.disturb =
-            [channels] (int, StringProcessor& p, juce::AudioBuffer<float>&, juce::MidiBuffer& midi, BlockLog& log)
-        {
-            juce::AudioBuffer<float> empty (channels, 0);
-            processChecked (p, empty, midi, log);
-            EXPECT_EQ (p.meterLevels[1].load(), 0.0f);
-            midi.clear();
-            processChecked (p, empty, midi, log);
-        };
-
-        const auto run = renderCleanAndDisturbed (emptyCalls);
-        EXPECT_GT (run.cleanLog.peak, 0.05f);
-        run.cleanLog.expectHealthy();
-        run.disturbedLog.expectHealthy();
-    }
 }
 
 // Notes played on the editor's keyboard are queued until the next process
@@ -131,27 +71,18 @@ TEST (ExtremeSettings, EmptyBlocksCarryTheirEventsAndChangeNothingElse)
 // a lost note-off leaves a note hanging for ever.
 TEST (ExtremeSettings, OnScreenKeyboardNotesQueuedBeforeAnEmptyBlockAreNotLost)
 {
+    ProcessorFixture f (48000.0, 512, 2);
+    setParameter (f.processor, "release", 0.01f);
 
-    auto processor = makeProcessor (2);
-    setParameter (*processor, "release", 0.01f);
-    processor->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512), empty (2, 0);
-    juce::MidiBuffer midi;
-    midi.ensureSize (1024);
-    BlockLog log;
+    f.processor.keyboardState.noteOn (1, 60, 1.0f);
+    f.renderBlock (0);
+    EXPECT_GT (renderFor (f, 0.1).peak, 0.05f);
+    EXPECT_EQ (f.activeVoices(), 1) << "the note-on was lost";
 
-    processor->keyboardState.noteOn (1, 60, 1.0f);
-    processChecked (*processor, empty, midi, log);
-    midi.clear();
-    renderFor (*processor, buffer, midi, 48000.0, 0.1, log);
-    EXPECT_EQ (activeVoices (*processor), 1) << "the note-on was lost";
-    EXPECT_GT (log.peak, 0.05f);
-
-    processor->keyboardState.noteOff (1, 60, 0.0f);
-    processChecked (*processor, empty, midi, log);
-    midi.clear();
-    EXPECT_TRUE (endsInExactSilence (*processor, buffer, midi, 48000.0, log)) << "the note-off was lost";
-    log.expectHealthy();
+    f.processor.keyboardState.noteOff (1, 60, 0.0f);
+    f.renderBlock (0);
+    EXPECT_TRUE (endsInExactSilence (f)) << "the note-off was lost";
+    EXPECT_TRUE (healthy (f.log()));
 }
 
 // Hosts promise a maximum block size in prepareToPlay and then send whatever
@@ -179,40 +110,22 @@ TEST (ExtremeSettings, BlockSizesThatVaryFromCallToCallRenderTheSameSamples)
             SCOPED_TRACE (juce::String (rate) + " Hz, channels " + juce::String (channels));
             const auto total = (int) (1.0 * rate);
 
-            const auto render = [&] (auto nextBlockSize)
+            const auto render = [&] (const std::function<int()>& nextBlockSize)
             {
-                auto processor = makeProcessor (channels);
-                setParameter (*processor, "release", 0.05f);
-                processor->prepareToPlay (rate, 512);
-                juce::MidiBuffer midi;
-                midi.ensureSize (1024);
-                juce::AudioBuffer<float> buffer (channels, 8192);
-                std::vector<std::vector<float>> out ((size_t) channels);
-                BlockLog log;
+                ProcessorFixture f (rate, 512, channels);
+                setParameter (f.processor, "release", 0.05f);
 
-                for (int start = 0; start < total;)
+                for (const auto& e : events)
                 {
-                    const int n = std::min (nextBlockSize(), total - start);
-                    for (const auto& e : events)
-                    {
-                        const auto at = (int) (e.seconds * rate);
-                        if (at >= start && at < start + n)
-                            midi.addEvent (e.on ? juce::MidiMessage::noteOn (1, e.note, (juce::uint8) 100)
-                                                : juce::MidiMessage::noteOff (1, e.note),
-                                           at - start);
-                    }
-
-                    buffer.setSize (channels, n, false, false, true);
-                    processChecked (*processor, buffer, midi, log);
-                    midi.clear();
-
-                    for (int ch = 0; ch < channels; ++ch)
-                        out[(size_t) ch].insert (out[(size_t) ch].end(), buffer.getReadPointer (ch),
-                                                 buffer.getReadPointer (ch) + n);
-                    start += n;
+                    const auto at = (int) (e.seconds * rate);
+                    if (e.on)
+                        f.noteOn (e.note, 100, at);
+                    else
+                        f.noteOff (e.note, at);
                 }
 
-                log.expectHealthy();
+                const auto out = f.render (total, nextBlockSize);
+                EXPECT_TRUE (healthy (out));
                 return out;
             };
 
@@ -221,12 +134,8 @@ TEST (ExtremeSettings, BlockSizesThatVaryFromCallToCallRenderTheSameSamples)
             const int sizes[] = { 0, 1, 2, 7, 31, 32, 33, 64, 500, 511, 512, 513, 4096, 8192 };
             const auto varying = render ([&] { return sizes[random.nextInt ((int) std::size (sizes))]; });
 
-            EXPECT_TRUE (samplesMatch (varying, steady));
-
-            float peak = 0.0f;
-            for (float x : steady[0])
-                peak = std::max (peak, std::abs (x));
-            EXPECT_GT (peak, 0.05f);
+            EXPECT_TRUE (samplesMatch (varying.audio, steady.audio));
+            EXPECT_GT (steady.peak, 0.05f);
         }
 }
 
@@ -249,39 +158,31 @@ TEST (ExtremeSettings, PrepareAgainMidNoteCutsCleanlyAndPlaysOnAtTheNewRate)
         for (const int channels : { 1, 2 })
         {
             SCOPED_TRACE (channels);
-            auto processor = makeProcessor (channels);
-            setParameter (*processor, "attack", 0.01f);
-            setParameter (*processor, "release", 0.02f);
-            juce::AudioBuffer<float> buffer (channels, 256);
-            juce::MidiBuffer midi;
-            midi.ensureSize (1024);
-            BlockLog log;
+            ProcessorFixture f (ProcessorFixture::notPrepared, 256, channels);
+            setParameter (f.processor, "attack", 0.01f);
+            setParameter (f.processor, "release", 0.02f);
 
             for (const double rate : rates)
             {
                 SCOPED_TRACE (rate);
-                processor->prepareToPlay (rate, 256);
-                EXPECT_EQ (activeVoices (*processor), 0);
-                processChecked (*processor, buffer, midi, log);
-                ASSERT_TRUE (exactSilence (Samples (buffer)));
+                f.prepare (rate, 256);
+                EXPECT_EQ (f.activeVoices(), 0);
+                ASSERT_TRUE (exactSilence (f.renderBlock (256).audio));
 
-                midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 120), 0);
-                midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 0);
-                renderFor (*processor, buffer, midi, rate, 0.02, log);
+                f.noteOn (57, 120);
+                f.noteOn (64, 90);
+                renderFor (f, 0.02);
 
                 // Same rate, new block size: the held notes carry on.
-                processor->prepareToPlay (rate, 128);
-                BlockLog held;
-                renderFor (*processor, buffer, midi, rate, 0.03, held);
-                EXPECT_GT (held.peak, 0.05f) << "the held notes stopped sounding";
-                EXPECT_EQ (activeVoices (*processor), 2);
-                held.expectHealthy();
+                f.prepare (rate, 128);
+                EXPECT_GT (renderFor (f, 0.03).peak, 0.05f) << "the held notes stopped sounding";
+                EXPECT_EQ (f.activeVoices(), 2);
             }
 
-            midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
-            midi.addEvent (juce::MidiMessage::noteOff (1, 64), 0);
-            EXPECT_TRUE (endsInExactSilence (*processor, buffer, midi, rates.back(), log));
-            log.expectHealthy();
+            f.noteOff (57);
+            f.noteOff (64);
+            EXPECT_TRUE (endsInExactSilence (f));
+            EXPECT_TRUE (healthy (f.log()));
         }
 }
 
@@ -292,7 +193,6 @@ TEST (ExtremeSettings, PrepareAgainMidNoteCutsCleanlyAndPlaysOnAtTheNewRate)
 // shapeless square.
 TEST (ExtremeSettings, VoicesAboveTheSampleRateStayBounded)
 {
-
     struct Case
     {
         double rate;
@@ -303,24 +203,18 @@ TEST (ExtremeSettings, VoicesAboveTheSampleRateStayBounded)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.rate) + " Hz, note " + juce::String (c.note));
-        std::atomic<float> octave { 1.0f }, tone { 16000.0f }, attack { 0.01f }, release { 0.01f };
-        VoiceParams params { &octave, &tone, &attack, &release };
-        StringVoice voice (params);
-        voice.prepare (c.rate);
-        voice.startNote (c.note, 1.0f, nullptr, 8192);
+        ProcessorFixture f (c.rate, 1024, 1);
+        setParameter (f.processor, "octave", 1.0f);
+        setParameter (f.processor, "tone", 16000.0f);
+        f.noteOn (c.note, 127);
 
-        juce::AudioBuffer<float> buffer (1, 1024);
-        float peak = 0.0f;
-        for (int block = 0; block < (int) c.rate / 1024; ++block) // one second
-        {
-            buffer.clear();
-            voice.renderNextBlock (buffer, 0, 1024);
-            peak = std::max (peak, buffer.getMagnitude (0, 1024));
-        }
+        // The voices alone, for one second.
+        const auto out = f.renderVoices (f.samplesIn (1.0));
 
         // Three sawtooths at full scale, filtered and at full velocity: the
         // filter's overshoot keeps a healthy voice well inside 2.
-        EXPECT_TRUE (std::isfinite (peak));
-        EXPECT_LT (peak, 2.0f);
+        EXPECT_TRUE (out.allFinite);
+        EXPECT_LT (out.peak, 2.0f);
+        EXPECT_GT (out.peak, 0.01f);
     }
 }

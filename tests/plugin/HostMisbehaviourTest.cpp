@@ -1,5 +1,9 @@
-#include "HostDriver.h"
+#include "support/BufferMatch.h"
+#include "support/ProcessorFixture.h"
+#include "support/ProcessorSupport.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace vyr::test;
@@ -9,25 +13,17 @@ namespace
 constexpr double rate = 48000.0;
 
 // Releases every note with the shortest release and reports whether the
-// output then becomes exact silence within two seconds.
-bool fallsSilent (StringProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, BlockLog& log)
+// output then becomes exact silence within two seconds, the meter at 0.
+bool fallsSilent (ProcessorFixture& f)
 {
-    setParameter (processor, "release", 0.01f);
+    setParameter (f.processor, "release", 0.01f);
     for (int channel = 1; channel <= 16; ++channel)
     {
-        midi.addEvent (juce::MidiMessage::controllerEvent (channel, 64, 0), 0); // sustain pedal up
-        midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+        f.send (juce::MidiMessage::controllerEvent (channel, 64, 0)); // sustain pedal up
+        f.send (juce::MidiMessage::allNotesOff (channel));
     }
 
-    for (int waited = 0; waited < (int) (2.0 * rate); waited += buffer.getNumSamples())
-    {
-        processChecked (processor, buffer, midi, log);
-        midi.clear();
-        if (activeVoices (processor) == 0 && exactSilence (buffer))
-            return processor.meterLevels[1].load() == 0.0f;
-    }
-
-    return false;
+    return f.renderUntilSilent ((int) (2.0 * rate)) >= 0 && f.processor.meterLevels[1].load() == 0.0f;
 }
 
 std::vector<juce::RangedAudioParameter*> parametersOf (StringProcessor& processor)
@@ -38,22 +34,84 @@ std::vector<juce::RangedAudioParameter*> parametersOf (StringProcessor& processo
     return result;
 }
 
-void chordOn (juce::MidiBuffer& midi)
+void chordOn (ProcessorFixture& f)
 {
     for (const int note : { 45, 57, 64, 69, 76 })
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+        f.noteOn (note, 127);
 }
 
 // The chord at `onBlock`, all notes off at `offBlock`.
 auto chordBetween (int onBlock, int offBlock)
 {
-    return [=] (int block, StringProcessor&, juce::MidiBuffer& midi)
+    return [=] (int block, ProcessorFixture& f)
     {
         if (block == onBlock)
-            chordOn (midi);
+            chordOn (f);
         if (block == offBlock)
-            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+            f.send (juce::MidiMessage::allNotesOff (1));
     };
+}
+
+// What a host does that must not change a single sample: a clean processor
+// and a disturbed one get the same notes and settings block after block, and
+// the disturbed one also gets what the host does to it.
+struct Disturbance
+{
+    int channels = 2;       // the output layout of both processors
+    int bufferChannels = 2; // the disturbed processor's buffer; extras must come back silent
+    int blockSize = 512;
+    int blocks = 100;
+
+    // The notes and settings both processors get before their block.
+    std::function<void (int block, ProcessorFixture&)> play;
+
+    // What only the disturbed processor gets, after `play` and before its block.
+    std::function<void (int block, ProcessorFixture&)> disturb;
+};
+
+struct DisturbedRun
+{
+    std::unique_ptr<ProcessorFixture> clean, disturbed;
+};
+
+// Renders both and fails at the first block where the disturbed processor's
+// declared channels or its meter differ from the clean one's, or where it
+// leaves a sample in a channel it does not own.
+DisturbedRun renderCleanAndDisturbed (const Disturbance& d)
+{
+    DisturbedRun run { std::make_unique<ProcessorFixture> (rate, d.blockSize, d.channels),
+                       std::make_unique<ProcessorFixture> (rate, d.blockSize, d.channels) };
+    run.disturbed->setBufferChannels (d.bufferChannels);
+
+    for (int block = 0; block < d.blocks; ++block)
+    {
+        if (d.play)
+        {
+            d.play (block, *run.clean);
+            d.play (block, *run.disturbed);
+        }
+        if (d.disturb)
+            d.disturb (block, *run.disturbed);
+
+        const auto expected = run.clean->renderBlock (d.blockSize);
+        const auto rendered = run.disturbed->renderBlock (d.blockSize);
+        const Samples disturbed (rendered.audio);
+
+        const auto same = samplesMatch (disturbed.channels (0, d.channels), expected.audio);
+        const auto extrasSilent = exactSilence (disturbed.channels (d.channels, d.bufferChannels));
+        const float meter = run.disturbed->processor.meterLevels[1].load();
+        const float cleanMeter = run.clean->processor.meterLevels[1].load();
+
+        if (! same || ! extrasSilent || meter != cleanMeter)
+        {
+            EXPECT_TRUE (same) << "block " << block;
+            EXPECT_TRUE (extrasSilent) << "block " << block;
+            EXPECT_EQ (meter, cleanMeter) << "block " << block;
+            break;
+        }
+    }
+
+    return run;
 }
 } // namespace
 
@@ -65,24 +123,17 @@ TEST (HostMisbehaviour, ProcessBlockBeforeAnyPrepareToPlay)
     for (const int channels : { 1, 2 })
     {
         SCOPED_TRACE (channels);
-        auto processor = makeProcessor (channels);
-        juce::AudioBuffer<float> buffer (channels, 512);
-        juce::MidiBuffer midi;
-        midi.ensureSize (4096);
-        BlockLog unprepared;
+        ProcessorFixture f (ProcessorFixture::notPrepared, 512, channels);
 
-        chordOn (midi);
-        renderBlocks (*processor, buffer, midi, 50, unprepared);
-        unprepared.expectHealthy();
-        EXPECT_TRUE (fallsSilent (*processor, buffer, midi, unprepared));
+        chordOn (f);
+        EXPECT_TRUE (healthy (f.render (50 * 512)));
+        EXPECT_TRUE (fallsSilent (f));
 
-        processor->prepareToPlay (rate, 512);
-        BlockLog prepared;
-        chordOn (midi);
-        renderBlocks (*processor, buffer, midi, 50, prepared);
-        EXPECT_GT (prepared.peak, 0.05f);
-        EXPECT_TRUE (fallsSilent (*processor, buffer, midi, prepared));
-        prepared.expectHealthy();
+        f.prepare (rate, 512);
+        chordOn (f);
+        EXPECT_GT (f.render (50 * 512).peak, 0.05f);
+        EXPECT_TRUE (fallsSilent (f));
+        EXPECT_TRUE (healthy (f.log()));
     }
 }
 
@@ -107,7 +158,7 @@ TEST (HostMisbehaviour, FaultsThatMustNotChangeASingleSample)
         juce::String what;
         Disturbance disturbance;
         int voicesAtTheEnd = -1; // checked when not -1
-        std::function<void (DisturbedRun&)> afterwards;
+        std::function<void (DisturbedRun&)> afterwards = {};
     };
 
     const auto releaseResourcesMidNote = [] (int channels)
@@ -116,17 +167,17 @@ TEST (HostMisbehaviour, FaultsThatMustNotChangeASingleSample)
         d.channels = d.bufferChannels = channels;
         d.blockSize = 256;
         d.blocks = 300;
-        d.play = [] (int block, StringProcessor&, juce::MidiBuffer& midi)
+        d.play = [] (int block, ProcessorFixture& f)
         {
             if (block == 0 || block == 150)
-                chordOn (midi);
+                chordOn (f);
             if (block == 100)
-                midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+                f.send (juce::MidiMessage::allNotesOff (1));
         };
-        d.disturb = [] (int block, StringProcessor& p, juce::AudioBuffer<float>&, juce::MidiBuffer&, BlockLog&)
+        d.disturb = [] (int block, ProcessorFixture& f)
         {
             if (block == 40 || block == 41 || block == 110 || block == 200)
-                p.releaseResources();
+                f.processor.releaseResources();
         };
         return d;
     };
@@ -134,15 +185,13 @@ TEST (HostMisbehaviour, FaultsThatMustNotChangeASingleSample)
     // And the usual cycle after it still works.
     const auto prepareAgainAndPlay = [] (DisturbedRun& run)
     {
-        auto& processor = *run.disturbed;
-        processor.releaseResources();
-        processor.prepareToPlay (96000.0, 256);
-        BlockLog again;
-        chordOn (run.midi);
-        renderBlocks (processor, run.disturbedBuffer, run.midi, 100, again);
-        EXPECT_GT (again.peak, 0.05f);
-        EXPECT_TRUE (fallsSilent (processor, run.disturbedBuffer, run.midi, again));
-        again.expectHealthy();
+        auto& f = *run.disturbed;
+        f.processor.releaseResources();
+        f.prepare (96000.0, 256);
+        chordOn (f);
+        EXPECT_GT (f.render (100 * 256).peak, 0.05f);
+        EXPECT_TRUE (fallsSilent (f));
+        EXPECT_TRUE (healthy (f.log()));
     };
 
     const auto widerBuffer = [] (int layoutChannels, int bufferChannels)
@@ -151,9 +200,9 @@ TEST (HostMisbehaviour, FaultsThatMustNotChangeASingleSample)
         d.channels = layoutChannels;
         d.bufferChannels = bufferChannels;
         d.play = chordBetween (0, 60);
-        d.disturb = [junk = juce::Random (5)] (int, StringProcessor&, juce::AudioBuffer<float>& buffer,
-                                               juce::MidiBuffer&, BlockLog&) mutable
+        d.disturb = [junk = juce::Random (5)] (int, ProcessorFixture& f) mutable
         {
+            auto& buffer = f.hostBuffer();
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
                     buffer.setSample (ch, i, junk.nextFloat() - 0.5f);
@@ -163,26 +212,24 @@ TEST (HostMisbehaviour, FaultsThatMustNotChangeASingleSample)
 
     Disturbance strayNoteOffs;
     strayNoteOffs.blocks = 60;
-    strayNoteOffs.play = [] (int block, StringProcessor&, juce::MidiBuffer& midi)
+    strayNoteOffs.play = [] (int block, ProcessorFixture& f)
     {
         if (block == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            f.noteOn (60, 100);
     };
-    strayNoteOffs.disturb =
-        [] (int block, StringProcessor&, juce::AudioBuffer<float>&, juce::MidiBuffer& midi, BlockLog&)
+    strayNoteOffs.disturb = [] (int block, ProcessorFixture& f)
     {
         for (int channel = 1; channel <= 16; ++channel)
             for (int note = 0; note < 128; ++note)
                 if (channel != 1 || note != 60)
-                    midi.addEvent (block % 2 == 0 ? juce::MidiMessage::noteOff (channel, note)
-                                                  : juce::MidiMessage::noteOn (channel, note, (juce::uint8) 0),
-                                   (channel * 31 + note) % 512);
+                    f.send (block % 2 == 0 ? juce::MidiMessage::noteOff (channel, note)
+                                           : juce::MidiMessage::noteOn (channel, note, (juce::uint8) 0),
+                            (channel * 31 + note) % 512);
     };
 
     Disturbance notesBeyondSevenBits;
     notesBeyondSevenBits.play = chordBetween (0, -1);
-    notesBeyondSevenBits.disturb =
-        [] (int block, StringProcessor&, juce::AudioBuffer<float>&, juce::MidiBuffer& midi, BlockLog&)
+    notesBeyondSevenBits.disturb = [] (int block, ProcessorFixture& f)
     {
         if (block >= 50)
             return;
@@ -192,8 +239,8 @@ TEST (HostMisbehaviour, FaultsThatMustNotChangeASingleSample)
             const int note = 128 + (block * 16 + status) % 128;
             const juce::uint8 on[] = { (juce::uint8) status, (juce::uint8) note, 100 };
             const juce::uint8 off[] = { (juce::uint8) (status - 0x10), (juce::uint8) (255 - note + 128), 0 };
-            midi.addEvent (on, 3, (status - 0x90) * 16);
-            midi.addEvent (off, 3, 300 + (status - 0x90) * 8);
+            f.send (juce::MidiMessage (on, 3), (status - 0x90) * 16);
+            f.send (juce::MidiMessage (off, 3), 300 + (status - 0x90) * 8);
         }
     };
 
@@ -214,13 +261,59 @@ TEST (HostMisbehaviour, FaultsThatMustNotChangeASingleSample)
         SCOPED_TRACE (c.what);
         auto run = renderCleanAndDisturbed (c.disturbance);
 
-        EXPECT_GT (run.cleanLog.peak, 0.05f);
-        run.cleanLog.expectHealthy();
-        run.disturbedLog.expectHealthy();
+        EXPECT_GT (run.clean->log().peak, 0.05f);
+        EXPECT_TRUE (healthy (run.clean->log()));
+        EXPECT_TRUE (healthy (run.disturbed->log()));
         if (c.voicesAtTheEnd >= 0)
-            EXPECT_EQ (activeVoices (*run.disturbed), c.voicesAtTheEnd);
+        {
+            EXPECT_EQ (run.disturbed->activeVoices(), c.voicesAtTheEnd);
+        }
         if (c.afterwards)
             c.afterwards (run);
+    }
+}
+
+// VST3 hosts call process with no samples to flush parameters, and may put
+// events in such a call. Such calls must neither lose the events nor move
+// anything on: the rendered audio is exactly what the same events give when
+// they arrive with the next real block.
+TEST (HostMisbehaviour, EmptyBlocksCarryTheirEventsAndChangeNothingElse)
+{
+    for (const int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels);
+        Disturbance emptyCalls;
+        emptyCalls.channels = emptyCalls.bufferChannels = channels;
+        emptyCalls.blockSize = 64;
+        emptyCalls.blocks = 400;
+        emptyCalls.play = [] (int block, ProcessorFixture& f)
+        {
+            // A change of drive and volume between blocks restarts their
+            // ramps; the empty calls around it must not advance them.
+            if (block % 50 == 10)
+            {
+                setParameter (f.processor, "volume", block % 100 == 10 ? 0.0f : -20.0f);
+                setParameter (f.processor, "drive", block % 100 == 10 ? 0.9f : 0.1f);
+            }
+            if (block % 40 == 0)
+                f.noteOn (48 + block / 40, 110);
+            if (block % 40 == 25)
+                f.noteOff (48 + block / 40);
+        };
+        int eventsInEmptyCalls = 0;
+        emptyCalls.disturb = [&eventsInEmptyCalls] (int, ProcessorFixture& f)
+        {
+            f.renderBlock (0);
+            eventsInEmptyCalls += f.deliveredMidi().getNumEvents();
+            EXPECT_EQ (f.processor.meterLevels[1].load(), 0.0f);
+            f.renderBlock (0);
+        };
+
+        const auto run = renderCleanAndDisturbed (emptyCalls);
+        EXPECT_EQ (eventsInEmptyCalls, 20); // the notes really came with the empty calls
+        EXPECT_GT (run.clean->log().peak, 0.05f);
+        EXPECT_TRUE (healthy (run.clean->log()));
+        EXPECT_TRUE (healthy (run.disturbed->log()));
     }
 }
 
@@ -231,25 +324,25 @@ TEST (HostMisbehaviour, ABufferWithFewerChannelsThanTheLayout)
     for (const int bufferChannels : { 1, 0 })
     {
         SCOPED_TRACE (bufferChannels);
-        auto processor = makeProcessor (2);
-        processor->prepareToPlay (rate, 512);
-        juce::AudioBuffer<float> buffer (bufferChannels, 512);
-        juce::MidiBuffer midi;
-        midi.ensureSize (1024);
-        BlockLog log;
+        ProcessorFixture f (rate, 512, 2);
+        f.setBufferChannels (bufferChannels);
 
-        chordOn (midi);
-        renderBlocks (*processor, buffer, midi, 40, log);
-        log.expectHealthy();
+        chordOn (f);
+        const auto out = f.render (40 * 512);
+        EXPECT_TRUE (healthy (out));
         if (bufferChannels == 0)
-            EXPECT_EQ (processor->meterLevels[1].load(), 0.0f);
+        {
+            EXPECT_EQ (f.processor.meterLevels[1].load(), 0.0f);
+        }
         else
-            EXPECT_GT (log.peak, 0.05f);
+        {
+            EXPECT_GT (out.peak, 0.05f);
+        }
 
         // With no channel to render into the voices do not advance; they end
         // once the host sends real blocks again.
-        juce::AudioBuffer<float> stereo (2, 512);
-        EXPECT_TRUE (fallsSilent (*processor, stereo, midi, log));
+        f.setBufferChannels (2);
+        EXPECT_TRUE (fallsSilent (f));
     }
 }
 
@@ -262,13 +355,8 @@ TEST (HostMisbehaviour, ThousandsOfEventsInOneBlock)
     for (const int blockSize : { 512, 32 })
     {
         SCOPED_TRACE (blockSize);
-        auto processor = makeProcessor (2);
-        processor->prepareToPlay (rate, blockSize);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize (1 << 18); // hosts hand over a preallocated event list
+        ProcessorFixture f (rate, blockSize, 2);
         juce::Random random (2024);
-        BlockLog log;
 
         for (int block = 0; block < 20; ++block)
         {
@@ -282,32 +370,30 @@ TEST (HostMisbehaviour, ThousandsOfEventsInOneBlock)
                     case 0:
                     case 1:
                     case 2:
-                        midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + note % 127)), at);
+                        f.send (juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + note % 127)), at);
                         break;
                     case 3:
                     case 4:
-                        midi.addEvent (juce::MidiMessage::noteOff (channel, note), at);
+                        f.send (juce::MidiMessage::noteOff (channel, note), at);
                         break;
                     case 5:
-                        midi.addEvent (juce::MidiMessage::controllerEvent (channel, 64, random.nextBool() ? 127 : 0),
-                                       at);
+                        f.send (juce::MidiMessage::controllerEvent (channel, 64, random.nextBool() ? 127 : 0), at);
                         break;
                     case 6:
-                        midi.addEvent (juce::MidiMessage::pitchWheel (channel, random.nextInt (16384)), at);
+                        f.send (juce::MidiMessage::pitchWheel (channel, random.nextInt (16384)), at);
                         break;
                     default:
-                        midi.addEvent (juce::MidiMessage::channelPressureChange (channel, note), at);
+                        f.send (juce::MidiMessage::channelPressureChange (channel, note), at);
                         break;
                 }
             }
 
-            processChecked (*processor, buffer, midi, log);
-            midi.clear();
+            f.renderBlock (blockSize);
         }
 
-        EXPECT_GT (log.peak, 0.0f);
-        EXPECT_TRUE (fallsSilent (*processor, buffer, midi, log));
-        log.expectHealthy();
+        EXPECT_GT (f.log().peak, 0.0f);
+        EXPECT_TRUE (fallsSilent (f));
+        EXPECT_TRUE (healthy (f.log()));
     }
 }
 
@@ -319,16 +405,11 @@ TEST (HostMisbehaviour, EveryParameterAtItsExtremes)
     for (const int channels : { 1, 2 })
     {
         SCOPED_TRACE (channels);
-        auto processor = makeProcessor (channels);
-        processor->prepareToPlay (rate, 480);
-        const auto parameters = parametersOf (*processor);
+        ProcessorFixture f (rate, 480, channels);
+        const auto parameters = parametersOf (f.processor);
         ASSERT_EQ (parameters.size(), 8u);
-        juce::AudioBuffer<float> buffer (channels, 480);
-        juce::MidiBuffer midi;
-        midi.ensureSize (1024);
-        BlockLog log;
 
-        chordOn (midi);
+        chordOn (f);
         for (int combination = 0; combination < 256; ++combination)
         {
             for (size_t i = 0; i < parameters.size(); ++i)
@@ -338,13 +419,13 @@ TEST (HostMisbehaviour, EveryParameterAtItsExtremes)
                 const float overshoot = combination % 4 == 3 ? 0.5f : 0.0f;
                 parameters[i]->setValueNotifyingHost (high ? 1.0f + overshoot : 0.0f - overshoot);
             }
-            EXPECT_TRUE (parametersInRange (*processor));
-            renderBlocks (*processor, buffer, midi, 3, log);
+            EXPECT_TRUE (parametersInRange (f.processor));
+            f.render (3 * 480);
         }
 
-        log.expectHealthy();
-        EXPECT_GT (log.peak, 0.05f);
-        EXPECT_TRUE (fallsSilent (*processor, buffer, midi, log));
+        EXPECT_TRUE (healthy (f.log()));
+        EXPECT_GT (f.log().peak, 0.05f);
+        EXPECT_TRUE (fallsSilent (f));
     }
 }
 
@@ -356,16 +437,11 @@ TEST (HostMisbehaviour, AutomationAtAudioRate)
     for (const int channels : { 1, 2 })
     {
         SCOPED_TRACE (channels);
-        auto processor = makeProcessor (channels);
-        processor->prepareToPlay (rate, 1);
-        const auto parameters = parametersOf (*processor);
-        juce::AudioBuffer<float> buffer (channels, 1);
-        juce::MidiBuffer midi;
-        midi.ensureSize (1024);
+        ProcessorFixture f (rate, 1, channels);
+        const auto parameters = parametersOf (f.processor);
         juce::Random random (31);
-        BlockLog log;
 
-        chordOn (midi);
+        chordOn (f);
         for (int sample = 0; sample < (int) (0.5 * rate); ++sample)
         {
             for (auto* p : parameters)
@@ -375,19 +451,18 @@ TEST (HostMisbehaviour, AutomationAtAudioRate)
             }
 
             const float square = (sample / 24) % 2 == 0 ? 0.0f : 1.0f;
-            processor->apvts.getParameter ("volume")->setValueNotifyingHost (square);
-            processor->apvts.getParameter ("drive")->setValueNotifyingHost (1.0f - square);
+            f.processor.apvts.getParameter ("volume")->setValueNotifyingHost (square);
+            f.processor.apvts.getParameter ("drive")->setValueNotifyingHost (1.0f - square);
 
-            processChecked (*processor, buffer, midi, log);
-            midi.clear();
+            f.renderBlock (1);
         }
 
-        EXPECT_TRUE (parametersInRange (*processor));
-        log.expectHealthy();
-        EXPECT_GT (log.peak, 0.05f);
+        EXPECT_TRUE (parametersInRange (f.processor));
+        EXPECT_TRUE (healthy (f.log()));
+        EXPECT_GT (f.log().peak, 0.05f);
 
         // Back to ordinary blocks: the notes still end.
-        buffer.setSize (channels, 256);
-        EXPECT_TRUE (fallsSilent (*processor, buffer, midi, log));
+        f.setBlockSize (256);
+        EXPECT_TRUE (fallsSilent (f));
     }
 }

@@ -1,5 +1,8 @@
-#include "HostDriver.h"
-#include "ProcessorHarness.h"
+#include "support/BufferMatch.h"
+#include "support/PluginTables.h"
+#include "support/ProcessorFixture.h"
+#include "support/ProcessorSupport.h"
+#include "support/ReferenceRun.h"
 
 using namespace vyr::test;
 
@@ -31,7 +34,7 @@ TEST (OutputChain, MatchesTheReferenceModelSampleBySample)
     for (const auto& s : scenarios)
     {
         SCOPED_TRACE (s.what);
-        PairedRun run (s.sampleRate, s.channels);
+        ReferenceRun run (s.sampleRate, s.channels);
         juce::Random random (1234);
         float worst = 0.0f;
         int samplesRendered = 0, block = 0;
@@ -43,7 +46,7 @@ TEST (OutputChain, MatchesTheReferenceModelSampleBySample)
             {
                 if (moveParameters)
                     for (const auto& row : parameterTable)
-                        setParameter (run.processor, row.id, automationValue (row, random.nextFloat(), 0.3f));
+                        setParameter (run.fixture.processor, row.id, automationValue (row, random.nextFloat(), 0.3f));
 
                 const int n = s.blockSizes[(size_t) block++ % s.blockSizes.size()];
                 worst = std::max (worst, run.renderBlock (n));
@@ -51,30 +54,31 @@ TEST (OutputChain, MatchesTheReferenceModelSampleBySample)
             }
         };
 
-        run.noteOn (60, 100);
-        run.noteOn (64, 127);
-        run.noteOn (67, 40);
+        auto& f = run.fixture;
+        f.noteOn (60, 100);
+        f.noteOn (64, 127);
+        f.noteOn (67, 40);
         renderFor (0.4, false);
-        run.noteOff (64);
-        run.noteOn (72, 90);
+        f.noteOff (64);
+        f.noteOn (72, 90);
         renderFor (0.3, true);
-        run.noteOff (60);
-        run.noteOff (67);
-        run.noteOff (72);
+        f.noteOff (60);
+        f.noteOff (67);
+        f.noteOff (72);
         renderFor (0.1, true);
 
         // Release everything quickly, then let the voices and the ensemble
         // lines run dry.
-        setParameter (run.processor, "release", 0.05f);
+        setParameter (f.processor, "release", 0.05f);
         renderFor (0.5, false);
 
         EXPECT_LT (worst, tolerance);
-        EXPECT_EQ (activeVoices (run.processor), 0);
+        EXPECT_EQ (f.activeVoices(), 0);
 
         // Exact digital silence, and the model agrees.
         EXPECT_LT (run.renderBlock (256), tolerance);
-        EXPECT_TRUE (exactSilence (run.buffer));
-        EXPECT_EQ (run.processor.meterLevels[1].load(), 0.0f);
+        EXPECT_TRUE (exactSilence (f.hostBuffer()));
+        EXPECT_EQ (f.processor.meterLevels[1].load(), 0.0f);
     }
 }
 
@@ -83,9 +87,9 @@ TEST (OutputChain, MonoSkipsTheEnsembleAndStereoDoesNot)
     // The same note in mono and in stereo: the left channel differs only by
     // what the ensemble adds, so with the ensemble's wet share in the mix the
     // two must differ once its delay has filled.
-    PairedRun mono (48000.0, 1), stereo (48000.0, 2);
-    mono.noteOn (69, 127);
-    stereo.noteOn (69, 127);
+    ReferenceRun mono (48000.0, 1), stereo (48000.0, 2);
+    mono.fixture.noteOn (69, 127);
+    stereo.fixture.noteOn (69, 127);
 
     float differenceAfterDelay = 0.0f;
     for (int b = 0; b < 8; ++b)
@@ -94,54 +98,56 @@ TEST (OutputChain, MonoSkipsTheEnsembleAndStereoDoesNot)
         EXPECT_LT (stereo.renderBlock (512), tolerance);
         if (b > 0)
             for (int i = 0; i < 512; ++i)
-                differenceAfterDelay = std::max (
-                    differenceAfterDelay, std::abs (mono.buffer.getSample (0, i) - stereo.buffer.getSample (0, i)));
+                differenceAfterDelay =
+                    std::max (differenceAfterDelay, std::abs (mono.fixture.hostBuffer().getSample (0, i) -
+                                                              stereo.fixture.hostBuffer().getSample (0, i)));
     }
 
     EXPECT_GT (differenceAfterDelay, 1.0e-3f);
     // Stereo voices are identical left and right; the ensemble makes them differ.
-    EXPECT_NE (stereo.buffer.getSample (0, 100), stereo.buffer.getSample (1, 100));
+    EXPECT_NE (stereo.fixture.hostBuffer().getSample (0, 100), stereo.fixture.hostBuffer().getSample (1, 100));
 }
 
 TEST (OutputChain, MeterPublishesTheBlockPeakInSlotOne)
 {
-    PairedRun run (48000.0, 2);
-    run.noteOn (57, 127);
+    ReferenceRun run (48000.0, 2);
+    auto& f = run.fixture;
+    f.noteOn (57, 127);
 
     for (int b = 0; b < 20; ++b)
     {
         run.renderBlock (480);
-        EXPECT_EQ (run.processor.meterLevels[1].load(), run.buffer.getMagnitude (0, 480));
-        EXPECT_EQ (run.processor.meterLevels[0].load(), 0.0f);
-        EXPECT_EQ (run.processor.meterLevels[2].load(), 0.0f);
+        EXPECT_EQ (f.processor.meterLevels[1].load(), f.hostBuffer().getMagnitude (0, 480));
+        EXPECT_EQ (f.processor.meterLevels[0].load(), 0.0f);
+        EXPECT_EQ (f.processor.meterLevels[2].load(), 0.0f);
     }
 
-    EXPECT_GT (run.processor.meterLevels[1].load(), 0.01f);
+    EXPECT_GT (f.processor.meterLevels[1].load(), 0.01f);
 
     run.renderBlock (0);
-    EXPECT_EQ (run.processor.meterLevels[1].load(), 0.0f);
+    EXPECT_EQ (f.processor.meterLevels[1].load(), 0.0f);
 }
 
 TEST (OutputChain, SilenceAfterPrepareIsExactFromTheFirstSample)
 {
-    PairedRun run (48000.0, 2);
+    ReferenceRun run (48000.0, 2);
     EXPECT_LT (run.renderBlock (1024), tolerance);
 
     // The drive's memory starts at its rest point: no start-up value.
-    EXPECT_TRUE (exactSilence (Samples (run.buffer)));
+    EXPECT_TRUE (exactSilence (run.fixture.hostBuffer()));
 }
 
 TEST (OutputChain, VolumeRampTakesTwentyMilliseconds)
 {
     // A held note with everything but the volume fixed; the volume drops by
     // 40 dB at a block boundary. The ramp is linear in gain over 960 samples.
-    PairedRun run (48000.0, 1);
-    setParameter (run.processor, "volume", 0.0f);
-    run.noteOn (60, 127);
+    ReferenceRun run (48000.0, 1);
+    setParameter (run.fixture.processor, "volume", 0.0f);
+    run.fixture.noteOn (60, 127);
     for (int b = 0; b < 10; ++b)
         run.renderBlock (480);
 
-    setParameter (run.processor, "volume", -40.0f);
+    setParameter (run.fixture.processor, "volume", -40.0f);
     float worst = 0.0f;
     for (int b = 0; b < 4; ++b)
         worst = std::max (worst, run.renderBlock (480));
@@ -151,42 +157,31 @@ TEST (OutputChain, VolumeRampTakesTwentyMilliseconds)
 
 TEST (OutputChain, NineNotesKeepEightSounding)
 {
-    PairedRun run (48000.0, 2);
+    ProcessorFixture f;
 
     for (int note = 60; note < 69; ++note)
     {
-        run.noteOn (note, 100);
-        run.processor.processBlock (run.buffer, run.midi);
-        run.midi.clear();
+        f.noteOn (note, 100);
+        f.renderBlock (64);
     }
 
-    EXPECT_EQ (activeVoices (run.processor), 8);
-
-    bool ninthSounds = false;
-    for (int i = 0; i < 8; ++i)
-        ninthSounds |= run.processor.synth.getVoice (i)->getCurrentlyPlayingNote() == 68;
-    EXPECT_TRUE (ninthSounds);
+    EXPECT_EQ (f.activeVoices(), 8);
+    EXPECT_NE (f.voicePlaying (68), nullptr);
 }
 
 TEST (OutputChain, OnScreenKeyboardNotesPlayLikeHostMidi)
 {
-    PairedRun host (48000.0, 2), keyboard (48000.0, 2);
+    ProcessorFixture host, keyboard;
     host.noteOn (69, 127);
     keyboard.processor.keyboardState.noteOn (1, 69, 1.0f);
 
-    juce::MidiBuffer empty;
-    empty.ensureSize (256);
     for (int b = 0; b < 4; ++b)
     {
-        host.renderBlock (512);
-        keyboard.buffer.setSize (2, 512);
-        keyboard.processor.processBlock (keyboard.buffer, empty);
-        empty.clear();
-
-        ASSERT_TRUE (samplesMatch (keyboard.buffer, host.buffer)) << "block " << b;
+        const auto fromHost = host.renderBlock (512), fromKeyboard = keyboard.renderBlock (512);
+        ASSERT_TRUE (samplesMatch (fromKeyboard.audio, fromHost.audio)) << "block " << b;
     }
 
-    EXPECT_GT (keyboard.buffer.getMagnitude (0, 512), 0.01f);
+    EXPECT_GT (keyboard.log().peak, 0.01f);
     // The host's note is shown on the on-screen keyboard too.
     EXPECT_TRUE (host.processor.keyboardState.isNoteOn (1, 69));
 }

@@ -1,4 +1,7 @@
-#include "HostDriver.h"
+#include "support/BufferMatch.h"
+#include "support/PluginTables.h"
+#include "support/ProcessorFixture.h"
+#include "support/ProcessorSupport.h"
 
 #include <limits>
 
@@ -37,27 +40,13 @@ std::map<juce::String, float> expectedAfter (const ProgramRow& program, std::map
 
 // A chord held and then released, stereo at 48 kHz, long enough for the
 // slowest program's attack and for the ensemble's sweep to move.
-juce::AudioBuffer<float> renderChord (StringProcessor& processor)
+Rendered renderChord (ProcessorFixture& f)
 {
-    processor.prepareToPlay (48000.0, 480);
-    juce::AudioBuffer<float> out (2, 480 * 200), block (2, 480);
-    juce::MidiBuffer midi;
+    for (const int note : { 48, 55, 64 })
+        f.noteOn (note, 100);
+    f.send (juce::MidiMessage::allNotesOff (1), 150 * 480);
 
-    for (int b = 0; b < 200; ++b)
-    {
-        if (b == 0)
-            for (const int note : { 48, 55, 64 })
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-        if (b == 150)
-            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
-
-        processor.processBlock (block, midi);
-        midi.clear();
-        for (int ch = 0; ch < 2; ++ch)
-            out.copyFrom (ch, b * 480, block, ch, 0, 480);
-    }
-
-    return out;
+    return f.render (200 * 480);
 }
 } // namespace
 
@@ -115,30 +104,30 @@ TEST (Programs, ChoosingAProgramSoundsLikeItsValuesSetByHand)
     {
         const auto& row = programTable()[(size_t) program];
         SCOPED_TRACE (row.name);
-        StringProcessor chosen, byHand, untouched;
+        ProcessorFixture chosen (48000.0, 480, 2), byHand (48000.0, 480, 2), untouched (48000.0, 480, 2);
 
         // Short envelopes elsewhere, so that the programs which leave the
         // envelope alone are heard within the render, at a level that is
         // clearly heard.
-        for (auto* p : { &chosen, &byHand, &untouched })
+        for (auto* f : { &chosen, &byHand, &untouched })
         {
-            moveEveryParameterElsewhere (*p);
-            setParameter (*p, "attack", 0.05f);
-            setParameter (*p, "release", 0.05f);
-            setParameter (*p, "volume", 0.0f);
+            moveEveryParameterElsewhere (f->processor);
+            setParameter (f->processor, "attack", 0.05f);
+            setParameter (f->processor, "release", 0.05f);
+            setParameter (f->processor, "volume", 0.0f);
         }
 
-        chosen.setCurrentProgram (program);
+        chosen.processor.setCurrentProgram (program);
         for (const auto& [id, value] : row.values)
-            setParameter (byHand, id, value);
+            setParameter (byHand.processor, id, value);
 
         const auto a = renderChord (chosen);
         const auto b = renderChord (byHand);
         const auto c = renderChord (untouched);
 
-        EXPECT_GT (a.getMagnitude (0, a.getNumSamples()), 0.05f);
-        EXPECT_TRUE (samplesMatch (a, b));
-        EXPECT_FALSE (samplesMatch (a, c)) << "the program changed nothing that is heard";
+        EXPECT_GT (a.peak, 0.05f);
+        EXPECT_TRUE (samplesMatch (a.audio, b.audio));
+        EXPECT_FALSE (samplesMatch (a.audio, c.audio)) << "the program changed nothing that is heard";
     }
 }
 

@@ -1,8 +1,9 @@
-#include "ProcessorHarness.h"
 #include "plugin/StringVoice.h"
+#include "support/ProcessorSupport.h"
+#include "support/ReferenceRun.h"
 #include "support/VectorTargets.h"
 
-using vyr::test::PairedRun;
+using vyr::test::ReferenceRun;
 using vyr::test::setParameter;
 
 namespace
@@ -42,7 +43,8 @@ const Config configs[] = {
 void expectRendersMatchTheReferenceModel (const Config& config)
 {
     SCOPED_TRACE (juce::String (config.sampleRate) + " Hz, " + juce::String (config.channels) + " channel(s)");
-    PairedRun run (config.sampleRate, config.channels);
+    ReferenceRun run (config.sampleRate, config.channels);
+    auto& f = run.fixture;
     juce::Random random (42);
 
     float worst = 0.0f;
@@ -57,11 +59,11 @@ void expectRendersMatchTheReferenceModel (const Config& config)
         const bool quietStretch = (rendered / (int) config.sampleRate) % 3 == 2;
 
         if (random.nextFloat() < 0.2f)
-            sweepParameters (run.processor, random);
+            sweepParameters (f.processor, random);
 
         // Keep the releases short enough for the quiet stretches to end in silence.
         if (quietStretch)
-            setParameter (run.processor, "release", 0.01f + 0.2f * random.nextFloat());
+            setParameter (f.processor, "release", 0.01f + 0.2f * random.nextFloat());
 
         if (n > 0 && ! quietStretch)
         {
@@ -71,13 +73,13 @@ void expectRendersMatchTheReferenceModel (const Config& config)
                 if (! held.empty() && random.nextBool())
                 {
                     const auto index = (size_t) random.nextInt ((int) held.size());
-                    run.noteOff (held[index], position);
+                    f.noteOff (held[index], position);
                     held.erase (held.begin() + (long) index);
                 }
                 else
                 {
                     const int note = 24 + random.nextInt (90);
-                    run.noteOn (note, 1 + random.nextInt (127), position);
+                    f.noteOn (note, 1 + random.nextInt (127), position);
                     held.push_back (note);
                 }
             }
@@ -90,36 +92,35 @@ void expectRendersMatchTheReferenceModel (const Config& config)
                      position += 1 + random.nextInt (31))
                 {
                     const int note = 24 + random.nextInt (90);
-                    run.noteOn (note, 1 + random.nextInt (127), position);
+                    f.noteOn (note, 1 + random.nextInt (127), position);
                     held.push_back (note);
                 }
             }
 
             if (random.nextFloat() < 0.03f)
             {
-                run.midi.addEvent (juce::MidiMessage::allNotesOff (1), random.nextInt (n));
+                f.send (juce::MidiMessage::allNotesOff (1), random.nextInt (n));
                 held.clear();
             }
         }
         else if (n > 0 && ! held.empty())
         {
             for (int note : held)
-                run.noteOff (note, 0);
+                f.noteOff (note);
             held.clear();
         }
 
         worst = std::max (worst, run.renderBlock (n));
 
-        for (int v = 0; v < run.processor.synth.getNumVoices(); ++v)
-            if (auto* voice = dynamic_cast<StringVoice*> (run.processor.synth.getVoice (v)))
-                blocksWithAFade += voice->isFading() ? 1 : 0;
+        for (int v = 0; v < f.processor.synth.getNumVoices(); ++v)
+            blocksWithAFade += f.voice (v).isFading() ? 1 : 0;
 
         for (int ch = 0; ch < config.channels; ++ch)
         {
             for (int i = 0; i < n; ++i)
             {
                 const bool referenceZero = run.expected.getSample (ch, i) == 0.0f;
-                const bool shippedZero = run.buffer.getSample (ch, i) == 0.0f;
+                const bool shippedZero = f.hostBuffer().getSample (ch, i) == 0.0f;
                 zerosChecked += referenceZero ? 1 : 0;
                 mismatchedZeros += referenceZero != shippedZero ? 1 : 0;
             }

@@ -1,6 +1,8 @@
-#include "HostDriver.h"
+#include "plugin/PluginProcessor.h"
 
-using namespace vyr::test;
+#include <gtest/gtest.h>
+
+#include <cmath>
 
 // A saved state holds each parameter's natural value; restoring converts it
 // to the host's 0..1 scale and back through the parameter's snapping. Every

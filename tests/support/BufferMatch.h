@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // Sample-by-sample comparison of rendered audio. A failure names the first
@@ -41,13 +42,17 @@ public:
     }
 
     // Samples from `start` to the end of every channel.
-    Samples from (int start) const
+    Samples from (int start) const { return range (start, std::numeric_limits<int>::max()); }
+
+    // Samples [start, start + count) of every channel, clipped to those that
+    // exist.
+    Samples range (int start, int count) const
     {
         Samples result;
         for (size_t ch = 0; ch < data.size(); ++ch)
         {
             const int skip = juce::jlimit (0, lengths[ch], start);
-            result.add (data[ch] + skip, lengths[ch] - skip);
+            result.add (data[ch] + skip, juce::jlimit (0, lengths[ch] - skip, count));
         }
         return result;
     }
@@ -150,6 +155,24 @@ inline ::testing::AssertionResult exactSilence (const Samples& samples)
                                                      << juce::String (samples.at (ch, i), 9) << ", not 0";
 
     return ::testing::AssertionSuccess();
+}
+
+// Root-mean-square level over every sample of every channel (0 for none).
+inline double rms (const Samples& samples)
+{
+    double sum = 0.0;
+    long count = 0;
+    for (int ch = 0; ch < samples.numChannels(); ++ch)
+        for (int i = 0; i < samples.length (ch); ++i, ++count)
+            sum += (double) samples.at (ch, i) * (double) samples.at (ch, i);
+
+    return count == 0 ? 0.0 : std::sqrt (sum / (double) count);
+}
+
+// ... of samples [start, start + n) of one channel.
+inline double rms (const std::vector<float>& channel, size_t start, size_t n)
+{
+    return rms (Samples (channel).range ((int) start, (int) n));
 }
 
 // Every sample finite and no larger than `bound` in magnitude.

@@ -17,6 +17,24 @@ namespace vyr::test
 // well below this; anything above it is a blast no musician asked for.
 constexpr float saneBound = 4.0f;
 
+// A run of blocks that gave only finite samples within saneBound and never
+// touched the heap on the audio thread. `Log` is what a processor fixture
+// reports (support/ProcessorFixture.h).
+template <typename Log>::testing::AssertionResult healthy (const Log& log)
+{
+    if (! log.allFinite)
+        return ::testing::AssertionFailure() << "a sample is not finite";
+
+    if (log.peak > saneBound)
+        return ::testing::AssertionFailure() << "the peak is " << log.peak << ", above " << saneBound;
+
+    if (log.allocations != 0 || log.deallocations != 0)
+        return ::testing::AssertionFailure() << log.allocations << " allocation(s) and " << log.deallocations
+                                             << " deallocation(s) on the audio thread";
+
+    return ::testing::AssertionSuccess();
+}
+
 // Sets a parameter to a natural value through its 0..1 host scale, as
 // automation does: the value the audio code then reads is the snapped one.
 inline void setParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id, float naturalValue)
@@ -87,13 +105,5 @@ inline ::testing::AssertionResult parametersInRange (juce::AudioProcessorValueTr
 template <typename Processor>::testing::AssertionResult parametersInRange (Processor& processor)
 {
     return parametersInRange (processor.apvts);
-}
-
-// Asks for a mono or stereo output bus; false if the processor refuses.
-inline bool setOutputChannels (juce::AudioProcessor& processor, int channels)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
-    return processor.setBusesLayout (layout);
 }
 } // namespace vyr::test
