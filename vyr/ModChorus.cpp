@@ -27,7 +27,7 @@ void ModChorus::prepare (double newSampleRate)
     lastWetL = 0.0f;
     lastWetR = 0.0f;
     zeroRunL = zeroRunR = static_cast<int> (length);
-    depth.reset (sampleRate, 0.02);
+    depth.prepare (sampleRate, 0.02);
     depthSet = false;
 }
 
@@ -35,11 +35,11 @@ void ModChorus::setDepthMs (float ms) noexcept
 {
     if (depthSet)
     {
-        depth.setTargetValue (ms);
+        depth.setTarget (ms);
         return;
     }
 
-    depth.setCurrentAndTargetValue (ms);
+    depth.jumpTo (ms);
     depthSet = true;
 }
 
@@ -88,8 +88,7 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
             advanceLfo (frames);
 
             // The glide moves on as if every frame had been processed.
-            for (int i = 0; i < frames && depth.isSmoothing(); ++i)
-                depth.getNextValue();
+            depth.skip (frames);
 
             writeL = (writeL + frames) % n;
             writeR = (writeR + frames) % n;
@@ -109,17 +108,8 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
         // Each frame takes one step of the depth's glide, shared by both
         // delays. The glide is a straight line, so the deepest point of the
         // chunk is at one of its ends.
-        const float depthBefore = depth.getCurrentValue();
-
-        if (depth.isSmoothing())
-        {
-            for (int i = 0; i < frames; ++i)
-                depths[(size_t) i] = depth.getNextValue();
-        }
-        else
-        {
-            std::fill_n (depths.begin(), frames, depth.getTargetValue());
-        }
+        const float depthBefore = depth.getCurrent();
+        depth.next (depths.data(), frames);
 
         const float deepest = std::max (depthBefore, depths[(size_t) frames - 1]);
 

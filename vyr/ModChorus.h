@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "Glide.h"
 
 #include <array>
 #include <vector>
@@ -39,8 +39,8 @@ public:
     // Delay in samples for an LFO value and a depth, as process() reads the
     // lines; without a depth, at the depth the glide has reached.
     float delayInSamples (float lfo, float depthMs) const noexcept;
-    float delayInSamples (float lfo) const noexcept { return delayInSamples (lfo, depth.getCurrentValue()); }
-    float getCurrentDepthMs() const noexcept { return depth.getCurrentValue(); }
+    float delayInSamples (float lfo) const noexcept { return delayInSamples (lfo, depth.getCurrent()); }
+    float getCurrentDepthMs() const noexcept { return depth.getCurrent(); }
 
 private:
     static constexpr int chunkSize = 256;
@@ -67,7 +67,7 @@ private:
     double lfoPhase = 0.0;
     double lfoIncrement = 0.0;
     double lfoSampleRate = 44100.0;
-    juce::SmoothedValue<float> depth { 0.0f };
+    Glide depth { 0.0f };
     bool depthSet = false;
     float mix = 0.0f;
     float feedback = 0.0f;

@@ -30,13 +30,19 @@ inline double averagedTanh (double v, double F, double pv, double pF) noexcept
 {
     return std::abs (v - pv) < smallestStep ? std::tanh ((pv + v) * 0.5) : (F - pF) / (v - pv);
 }
+
+// 1 / tanh(gain): the curve's full-scale output brought back to about 1.
+inline float normaliserFor (float gain) noexcept
+{
+    return static_cast<float> (1.0 / std::tanh (static_cast<double> (gain)));
+}
 } // namespace
 
 void TanhDrive::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
-    gain.reset (sampleRate, 0.02);
-    mix.reset (sampleRate, 0.02);
+    gain.prepare (sampleRate, 0.02);
+    mix.prepare (sampleRate, 0.02);
 
     // The memory starts at the curve's rest point, where silence sits, so a
     // fresh instance gives exact silence from its first sample.
@@ -52,8 +58,8 @@ void TanhDrive::prepare (double newSampleRate) noexcept
 
 void TanhDrive::jumpToTargets() noexcept
 {
-    gain.setCurrentAndTargetValue (gain.getTargetValue());
-    mix.setCurrentAndTargetValue (mix.getTargetValue());
+    gain.jumpTo (gain.getTarget());
+    mix.jumpTo (mix.getTarget());
 }
 
 double TanhDrive::logCosh (double v) noexcept
@@ -92,38 +98,31 @@ void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
 
         if (allAtRest)
         {
-            for (int j = 0; j < frames && (gain.isSmoothing() || mix.isSmoothing()); ++j)
-            {
-                gain.getNextValue();
-                mix.getNextValue();
-            }
-
+            gain.skip (frames);
+            mix.skip (frames);
             continue;
         }
 
-        // The ramps advance once per frame, shared by the channels. At rest
-        // every frame gets the same values, which is what stepping them would
-        // give too.
-        if (! gain.isSmoothing() && ! mix.isSmoothing())
+        // The ramps advance once per frame, shared by the channels; the
+        // normaliser's tanh is only taken again when the gain moves.
+        const bool gainHeld = gain.isAtTarget();
+        gain.next (gains.data(), frames);
+        mix.next (mixes.data(), frames);
+
+        if (gainHeld)
         {
-            const float g = gain.getCurrentValue();
-            const auto normaliser = static_cast<float> (1.0 / std::tanh (static_cast<double> (g)));
-            std::fill_n (gains.begin(), frames, g);
-            std::fill_n (mixes.begin(), frames, mix.getCurrentValue());
-            std::fill_n (normalisers.begin(), frames, normaliser);
+            std::fill_n (normalisers.begin(), frames, normaliserFor (gains[0]));
         }
         else
         {
             float previousGain = 0.0f, normaliser = 0.0f;
             for (int j = 0; j < frames; ++j)
             {
-                const float g = gain.getNextValue();
-                gains[(size_t) j] = g;
-                mixes[(size_t) j] = mix.getNextValue();
+                const float g = gains[(size_t) j];
 
                 if (j == 0 || g != previousGain)
                 {
-                    normaliser = static_cast<float> (1.0 / std::tanh (static_cast<double> (g)));
+                    normaliser = normaliserFor (g);
                     previousGain = g;
                 }
 
@@ -238,9 +237,9 @@ void TanhDrive::processInterleaved (juce::AudioBuffer<float>& buffer, double tan
 
     for (int j = 0; j < buffer.getNumSamples(); ++j)
     {
-        const float g = gain.getNextValue();
-        const float m = mix.getNextValue();
-        const auto normaliser = static_cast<float> (1.0 / std::tanh (static_cast<double> (g)));
+        const float g = gain.next();
+        const float m = mix.next();
+        const float normaliser = normaliserFor (g);
 
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
