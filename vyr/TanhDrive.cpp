@@ -36,6 +36,20 @@ inline float normaliserFor (float gain) noexcept
 {
     return static_cast<float> (1.0 / std::tanh (static_cast<double> (gain)));
 }
+
+// Where a sample sits on the curve: scaled by the gain, shifted by the bias.
+inline double curveArgument (float x, float gain) noexcept
+{
+    return static_cast<double> (x) * static_cast<double> (gain) + static_cast<double> (TanhDrive::bias);
+}
+
+// One sample out of the stage, from its dry value x and the curve's mean over
+// the step: the rest level taken off, the level restored, the dry blended in.
+inline float shapedSample (float x, double meanTanh, double tanhBias, float normaliser, float mixAmount) noexcept
+{
+    const float wet = static_cast<float> (meanTanh - tanhBias) * normaliser;
+    return x * (1.0f - mixAmount) + wet * mixAmount;
+}
 } // namespace
 
 void TanhDrive::prepare (double newSampleRate) noexcept
@@ -137,14 +151,12 @@ void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, double tanhBias) noexcept
 {
-    const double b = static_cast<double> (bias);
-
     // The curve's memory already holds the resting argument: nothing to do.
     if (isSilentAtRest (samples, slot, numFrames))
         return;
 
     for (int j = 0; j < numFrames; ++j)
-        args[(size_t) j] = static_cast<double> (samples[j]) * static_cast<double> (gains[(size_t) j]) + b;
+        args[(size_t) j] = curveArgument (samples[j], gains[(size_t) j]);
 
     simd::logCosh (args.data(), antiderivatives.data(), numFrames);
 
@@ -185,11 +197,8 @@ void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, do
     }
 
     for (int j = 0; j < numFrames; ++j)
-    {
-        const float w = static_cast<float> (quotients[(size_t) j] - tanhBias) * normalisers[(size_t) j];
-        const float m = mixes[(size_t) j];
-        samples[j] = samples[j] * (1.0f - m) + w * m;
-    }
+        samples[j] =
+            shapedSample (samples[j], quotients[(size_t) j], tanhBias, normalisers[(size_t) j], mixes[(size_t) j]);
 
     lastArg[slot] = args[(size_t) numFrames - 1];
     lastAntiderivative[slot] = antiderivatives[(size_t) numFrames - 1];
@@ -212,9 +221,8 @@ void TanhDrive::processChannelChunkSampleBySample (float* samples, int slot, int
         }
 
         const double v = args[(size_t) j], F = antiderivatives[(size_t) j];
-        const float w = static_cast<float> (averagedTanh (v, F, pv, pF) - tanhBias) * normalisers[(size_t) j];
-        const float m = mixes[(size_t) j];
-        samples[j] = x * (1.0f - m) + w * m;
+        samples[j] =
+            shapedSample (x, averagedTanh (v, F, pv, pF), tanhBias, normalisers[(size_t) j], mixes[(size_t) j]);
         pv = v;
         pF = F;
     }
@@ -232,7 +240,6 @@ bool TanhDrive::isSilentAtRest (const float* samples, int slot, int numFrames) c
 
 void TanhDrive::processInterleaved (juce::AudioBuffer<float>& buffer, double tanhBias) noexcept
 {
-    const double b = static_cast<double> (bias);
     auto* const* channels = buffer.getArrayOfWritePointers();
 
     for (int j = 0; j < buffer.getNumSamples(); ++j)
@@ -253,12 +260,10 @@ void TanhDrive::processInterleaved (juce::AudioBuffer<float>& buffer, double tan
                 continue;
             }
 
-            const double v = static_cast<double> (x) * static_cast<double> (g) + b;
+            const double v = curveArgument (x, g);
             const double F = logCosh (v);
-            const float w =
-                static_cast<float> (averagedTanh (v, F, lastArg[slot], lastAntiderivative[slot]) - tanhBias) *
-                normaliser;
-            sample = x * (1.0f - m) + w * m;
+            sample =
+                shapedSample (x, averagedTanh (v, F, lastArg[slot], lastAntiderivative[slot]), tanhBias, normaliser, m);
             lastArg[slot] = v;
             lastAntiderivative[slot] = F;
         }
