@@ -1,7 +1,7 @@
 #include "TanhDrive.h"
 
+#include "LogCosh.h"
 #include "SampleChecks.h"
-#include "simd/BlockMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +37,15 @@ inline float normaliserFor (float gain) noexcept
     return static_cast<float> (1.0 / std::tanh (static_cast<double> (gain)));
 }
 
+// One value through the block kernel, so it is exactly the value the same
+// argument gets inside a block.
+double logCoshOf (double v) noexcept
+{
+    double out;
+    CallLogCosh (&v, &out, 1);
+    return out;
+}
+
 // Where a sample sits on the curve: scaled by the gain, shifted by the bias.
 inline double curveArgument (float x, float gain) noexcept
 {
@@ -61,7 +70,7 @@ void TanhDrive::prepare (double newSampleRate) noexcept
     // The memory starts at the curve's rest point, where silence sits, so a
     // fresh instance gives exact silence from its first sample.
     const auto rest = static_cast<double> (bias);
-    const double restAntiderivative = logCosh (rest);
+    const double restAntiderivative = logCoshOf (rest);
 
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -74,13 +83,6 @@ void TanhDrive::jumpToTargets() noexcept
 {
     gain.jumpTo (gain.getTarget());
     mix.jumpTo (mix.getTarget());
-}
-
-double TanhDrive::logCosh (double v) noexcept
-{
-    double out;
-    simd::logCosh (&v, &out, 1);
-    return out;
 }
 
 void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -158,7 +160,7 @@ void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, do
     for (int j = 0; j < numFrames; ++j)
         args[(size_t) j] = curveArgument (samples[j], gains[(size_t) j]);
 
-    simd::logCosh (args.data(), antiderivatives.data(), numFrames);
+    CallLogCosh (args.data(), antiderivatives.data(), numFrames);
 
     if (! isFinite (samples, numFrames))
     {
@@ -261,7 +263,7 @@ void TanhDrive::processInterleaved (juce::AudioBuffer<float>& buffer, double tan
             }
 
             const double v = curveArgument (x, g);
-            const double F = logCosh (v);
+            const double F = logCoshOf (v);
             sample =
                 shapedSample (x, averagedTanh (v, F, lastArg[slot], lastAntiderivative[slot]), tanhBias, normaliser, m);
             lastArg[slot] = v;

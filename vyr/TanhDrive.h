@@ -36,9 +36,6 @@ public:
     float getCurrentGain() const noexcept { return gain.getCurrent(); }
     float getCurrentMix() const noexcept { return mix.getCurrent(); }
 
-    // ln(cosh v), also for arguments where cosh itself would overflow.
-    static double logCosh (double v) noexcept;
-
 private:
     static constexpr int chunkSize = 256;
 

@@ -246,7 +246,4 @@ TEST (TanhDrive, HugeButFiniteInputStaysFinite)
 
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE (std::isfinite (buffer.getSample (0, i))) << i;
-
-    EXPECT_NEAR (TanhDrive::logCosh (800.0), 800.0 - std::log (2.0), 1.0e-9);
-    EXPECT_DOUBLE_EQ (TanhDrive::logCosh (3.0), std::log (std::cosh (3.0)));
 }

@@ -7,9 +7,6 @@ namespace vyr::simd
 // Every value is computed alike wherever it falls in a block, so the output
 // does not depend on how a host splits its blocks.
 
-// out[i] = ln(cosh(v[i])), also where cosh itself would overflow.
-void logCosh (const double* v, double* out, int n) noexcept;
-
 // sines[i] = sin(2 pi phase[i]) and cosines[i] = cos(2 pi phase[i]).
 void sinCosTwoPi (const double* phase, double* sines, double* cosines, int n) noexcept;
 } // namespace vyr::simd
