@@ -1,8 +1,6 @@
 #include "ModChorus.h"
 
-#include "PhaseSteps.h"
 #include "SampleChecks.h"
-#include "simd/BlockMath.h"
 #include "simd/DelayTaps.h"
 
 #include <algorithm>
@@ -22,8 +20,7 @@ void ModChorus::prepare (double newSampleRate)
     writeL = 0;
     lineR.assign (length, 0.0f);
     writeR = 0;
-    lfoSampleRate = sampleRate;
-    lfoPhase = 0.0;
+    lfo.prepare (sampleRate);
     lastWetL = 0.0f;
     lastWetR = 0.0f;
     zeroRunL = zeroRunR = static_cast<int> (length);
@@ -54,18 +51,13 @@ float sweepFromSine (double sine) noexcept
 float ModChorus::lfoValue (double phase) noexcept
 {
     double sine, cosine;
-    simd::sinCosTwoPi (&phase, &sine, &cosine, 1);
+    CallSinCosTwoPi (&phase, &sine, &cosine, 1);
     return sweepFromSine (sine);
 }
 
-float ModChorus::delayInSamples (float lfo, float depthMs) const noexcept
+float ModChorus::delayInSamples (float sweep, float depthMs) const noexcept
 {
-    return static_cast<float> ((static_cast<double> (lfo * depthMs) + baseDelayMs) * 0.001 * sampleRate);
-}
-
-void ModChorus::advanceLfo (int numSamples) noexcept
-{
-    stepPhase (lfoPhase, lfoIncrement, nullptr, numSamples);
+    return static_cast<float> ((static_cast<double> (sweep * depthMs) + baseDelayMs) * 0.001 * sampleRate);
 }
 
 void ModChorus::process (float* left, float* right, int numSamples) noexcept
@@ -85,7 +77,7 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
         // silent: only the LFO and the write positions move on.
         if (zeroRunL >= n && zeroRunR >= n && isSilent (l, frames) && isSilent (r, frames))
         {
-            advanceLfo (frames);
+            lfo.advance (frames);
 
             // The glide moves on as if every frame had been processed.
             depth.skip (frames);
@@ -100,10 +92,7 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
         // quarter cycle ahead of the phase after it: sin(2 pi (p + 1/4)) is
         // cos(2 pi p), so the phases before and after every step, one
         // sine-and-cosine pass over them, give both sweeps.
-        lfoPhases[0] = lfoPhase;
-        stepPhase (lfoPhase, lfoIncrement, lfoPhases.data() + 1, frames);
-
-        simd::sinCosTwoPi (lfoPhases.data(), lfoSines.data(), lfoCosines.data(), frames + 1);
+        lfo.run (frames, lfoSines.data(), lfoCosines.data());
 
         // Each frame takes one step of the depth's glide, shared by both
         // delays. The glide is a straight line, so the deepest point of the
