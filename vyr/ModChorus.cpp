@@ -1,7 +1,7 @@
 #include "ModChorus.h"
 
+#include "DelayTaps.h"
 #include "SampleChecks.h"
-#include "simd/DelayTaps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +158,7 @@ bool ModChorus::processChannelWrittenFirst (Channel c, float* io, const float* d
     std::copy (io, io + beforeWrap, line + firstWrite);
     std::copy (io + beforeWrap, io + numSamples, line);
 
-    simd::readBehind (line, n, firstWrite, delays, wets.data(), numSamples);
+    CallReadBehind (line, n, firstWrite, delays, wets.data(), numSamples);
     const bool allFinite = isFinite (wets.data(), numSamples);
 
     if (! allFinite)
@@ -196,7 +196,7 @@ void ModChorus::processChannelSampleBySample (Channel c, float* io, const float*
         if (++write == n)
             write = 0;
 
-        const float wet = simd::readTap (line, n, write, delays[i]);
+        const float wet = readTap (line, n, write, delays[i]);
 
         lastWet = wet;
         io[i] = x * (1.0f - mix) + wet * mix;

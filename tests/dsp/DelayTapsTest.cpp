@@ -1,4 +1,4 @@
-#include "vyr/simd/DelayTaps.h"
+#include "vyr/DelayTaps.h"
 #include "support/VectorTargets.h"
 #include "vyr/ModChorus.h"
 
@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-using vyr::simd::readTap;
+using vyr::readTap;
 
 // A line holding its own slot numbers makes every tap read as the position
 // it was taken from: the slot just written is write - 1, a tap d behind it
@@ -103,7 +103,7 @@ TEST (DelayTaps, ARunOfTapsEqualsTapsReadOneByOneOnEveryTarget)
                         }
 
                         std::vector<float> taps ((size_t) count);
-                        vyr::simd::readBehind (line.data(), n, firstWrite, delays.data(), taps.data(), count);
+                        vyr::CallReadBehind (line.data(), n, firstWrite, delays.data(), taps.data(), count);
 
                         for (int i = 0; i < count; ++i)
                         {
