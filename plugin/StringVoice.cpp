@@ -123,14 +123,14 @@ void StringVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
     for (int start = 0; start < numSamples; start += laneChunk)
     {
         const int n = std::min (laneChunk, numSamples - start);
-        vyr::simd::VoiceLanes lanes;
+        vyr::syn::VoiceLanes lanes;
 
         if (joinLanes (lanes, n) == 0)
             return;
 
         float* left = numChannels > 0 ? outputBuffer.getWritePointer (0, startSample + start) : silentOutput;
         float* right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample + start) : nullptr;
-        vyr::simd::renderVoiceLanes (lanes, left, right, n);
+        vyr::syn::CallRenderVoiceLanes (lanes, left, right, n);
         leaveLanes (lanes, 0);
     }
 }
@@ -142,7 +142,7 @@ void StringVoice::setOscillatorFrequencies (std::array<vyr::syn::PolyBlepOsc, 3>
     oscs[2].setFrequency (2.0 * fundamental);
 }
 
-int StringVoice::takeLane (vyr::simd::VoiceLanes& lanes, const std::array<vyr::syn::PolyBlepOsc, 3>& laneOscillators,
+int StringVoice::takeLane (vyr::syn::VoiceLanes& lanes, const std::array<vyr::syn::PolyBlepOsc, 3>& laneOscillators,
                            float ic1, float ic2, float gain) const noexcept
 {
     const int lane = lanes.count++;
@@ -160,7 +160,7 @@ int StringVoice::takeLane (vyr::simd::VoiceLanes& lanes, const std::array<vyr::s
     return lane;
 }
 
-int StringVoice::joinLanes (vyr::simd::VoiceLanes& lanes, int numSamples) noexcept
+int StringVoice::joinLanes (vyr::syn::VoiceLanes& lanes, int numSamples) noexcept
 {
     const bool sounding = adsr.isActive();
     fadeInLane = fade.active;
@@ -226,7 +226,7 @@ int StringVoice::joinLanes (vyr::simd::VoiceLanes& lanes, int numSamples) noexce
     return fadeInLane ? 2 : 1;
 }
 
-void StringVoice::leaveLanes (const vyr::simd::VoiceLanes& lanes, int firstLane) noexcept
+void StringVoice::leaveLanes (const vyr::syn::VoiceLanes& lanes, int firstLane) noexcept
 {
     int lane = firstLane;
 

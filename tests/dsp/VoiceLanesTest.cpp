@@ -1,4 +1,4 @@
-#include "vyr/simd/VoiceLanes.h"
+#include "vyr/syn/VoiceLanes.h"
 #include "support/VectorTargets.h"
 #include "vyr/syn/AttackReleaseEnvelope.h"
 
@@ -8,8 +8,8 @@
 
 #include <vector>
 
-using vyr::simd::VoiceLanes;
 using vyr::syn::AttackReleaseEnvelope;
+using vyr::syn::VoiceLanes;
 
 TEST (AttackReleaseEnvelope, FollowsTheFrameworkEnvelopeStepForStep)
 {
@@ -137,7 +137,7 @@ TEST (VoiceLanes, EveryTargetComputesTheSameSamples)
                 {
                     std::fill (left.begin(), left.end(), 0.0f);
                     std::fill (right.begin(), right.end(), 0.0f);
-                    vyr::simd::renderVoiceLanes (lanes, left.data(), right.data(), VoiceLanes::maxSamples);
+                    vyr::syn::CallRenderVoiceLanes (lanes, left.data(), right.data(), VoiceLanes::maxSamples);
                     ASSERT_EQ (left, right);
                     rendered.insert (rendered.end(), left.begin(), left.end());
                 }
@@ -211,7 +211,7 @@ TEST (VoiceLanes, EachVoiceIsAddedToEachChannelInTurn)
                     right[0] = -0.0f; // against the left's +0: equal, so the left's sum serves both
 
                     const auto leftBefore = left, rightBefore = right;
-                    vyr::simd::renderVoiceLanes (lanes, left.data(), right.data(), numSamples);
+                    vyr::syn::CallRenderVoiceLanes (lanes, left.data(), right.data(), numSamples);
 
                     for (int i = 0; i < numSamples; ++i)
                     {
