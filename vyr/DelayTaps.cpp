@@ -52,7 +52,7 @@ namespace vyr
 {
 HWY_EXPORT (ReadBehind);
 
-float readTap (const float* line, int n, int write, float delay) noexcept
+float readOneTap (const float* line, int n, int write, float delay) noexcept
 {
     namespace hn = hwy::HWY_NAMESPACE;
     const hn::CappedTag<float, 1> df;

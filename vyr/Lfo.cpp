@@ -90,28 +90,28 @@ void Lfo::advance (int numSteps, double* phasesAfter) noexcept
     {
         double binadeEnd = 0.0;
         const double step = stepWithinBinade (p, increment, binadeEnd);
-        int run = 0;
+        int runLength = 0;
 
         if (step == 0.0)
         {
-            run = numSteps - done; // the increment rounds away: the phase never moves
+            runLength = numSteps - done; // the increment rounds away: the phase never moves
         }
         else if (step > 0.0)
         {
             // Steps that certainly start and end inside the binade; two to
             // spare for the rounding of this estimate.
             const double room = (binadeEnd - p) / step - 2.0;
-            run = room > 0.0 ? static_cast<int> (std::min (room, static_cast<double> (numSteps - done))) : 0;
+            runLength = room > 0.0 ? static_cast<int> (std::min (room, static_cast<double> (numSteps - done))) : 0;
         }
 
-        if (run > 0)
+        if (runLength > 0)
         {
             if (phasesAfter != nullptr)
-                for (int j = 0; j < run; ++j)
+                for (int j = 0; j < runLength; ++j)
                     phasesAfter[done + j] = p + static_cast<double> (j + 1) * step;
 
-            p += static_cast<double> (run) * step;
-            done += run;
+            p += static_cast<double> (runLength) * step;
+            done += runLength;
             continue;
         }
 

@@ -196,7 +196,7 @@ void ModChorus::processChannelSampleBySample (Channel c, float* io, const float*
         if (++write == n)
             write = 0;
 
-        const float wet = readTap (line, n, write, delays[i]);
+        const float wet = readOneTap (line, n, write, delays[i]);
 
         lastWet = wet;
         io[i] = x * (1.0f - mix) + wet * mix;
