@@ -54,7 +54,7 @@ void StringProcessor::prepareToPlay (double sampleRate, int)
     for (auto& blocker : dcBlockers)
         blocker.prepare (sampleRate);
 
-    volumeGain.reset (sampleRate, 0.02);
+    volumeGain.prepare (sampleRate, 0.02);
     rampsStartAtTargets = true;
 }
 
@@ -97,12 +97,12 @@ void StringProcessor::processBlock (juce::AudioBuffer<float>& hostBuffer, juce::
     drive.setGain (1.0f + 23.0f * driveParam->load (std::memory_order_relaxed));
     drive.setMix (1.0f);
 
-    volumeGain.setTargetValue (juce::Decibels::decibelsToGain (volumeParam->load (std::memory_order_relaxed)));
+    volumeGain.setTarget (juce::Decibels::decibelsToGain (volumeParam->load (std::memory_order_relaxed)));
 
     if (rampsStartAtTargets)
     {
         drive.jumpToTargets();
-        volumeGain.setCurrentAndTargetValue (volumeGain.getTargetValue());
+        volumeGain.jumpTo (volumeGain.getTarget());
         rampsStartAtTargets = false;
     }
 
@@ -119,8 +119,7 @@ void StringProcessor::processBlock (juce::AudioBuffer<float>& hostBuffer, juce::
     {
         // Nothing to scale, but the ramp moves on exactly as if every sample
         // had been scaled.
-        for (int s = 0; s < numSamples && volumeGain.isSmoothing(); ++s)
-            volumeGain.getNextValue();
+        volumeGain.skip (numSamples);
 
         meterLevels[1].store (0.0f, std::memory_order_relaxed);
         return;
@@ -145,9 +144,9 @@ void StringProcessor::applyVolume (juce::AudioBuffer<float>& buffer, int numChan
 {
     const int numSamples = buffer.getNumSamples();
 
-    if (! volumeGain.isSmoothing())
+    if (volumeGain.isAtTarget())
     {
-        const float gain = volumeGain.getNextValue();
+        const float gain = volumeGain.getTarget();
 
         for (int ch = 0; ch < numChannels; ++ch)
             juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), gain, numSamples);
@@ -160,8 +159,7 @@ void StringProcessor::applyVolume (juce::AudioBuffer<float>& buffer, int numChan
     {
         const int frames = juce::jmin (rampChunk, numSamples - start);
 
-        for (int s = 0; s < frames; ++s)
-            rampGains[(size_t) s] = volumeGain.getNextValue();
+        volumeGain.next (rampGains.data(), frames);
 
         for (int ch = 0; ch < numChannels; ++ch)
             juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch, start), rampGains.data(), frames);

@@ -4,6 +4,7 @@
 #include "StringSynth.h"
 #include "VoiceParams.h"
 #include "vyr/DcBlocker.h"
+#include "vyr/Glide.h"
 #include "vyr/ModChorus.h"
 #include "vyr/TanhDrive.h"
 
@@ -66,7 +67,7 @@ private:
     std::atomic<float>* rateParam = nullptr;
     std::atomic<float>* driveParam = nullptr;
     std::atomic<float>* volumeParam = nullptr;
-    juce::SmoothedValue<float> volumeGain { 1.0f };
+    vyr::Glide volumeGain { 1.0f };
 
     // The first block after construction or prepareToPlay starts the ramps at
     // the parameters' values: there is no earlier setting to glide from.

@@ -43,11 +43,11 @@ void StringSynth::renderInLanes (juce::SynthesiserVoice* const* voicesToRender, 
     for (int start = startSample; start < startSample + numSamples; start += StringVoice::laneChunk)
     {
         const int n = juce::jmin (StringVoice::laneChunk, startSample + numSamples - start);
-        vyr::simd::VoiceLanes lanes;
+        vyr::syn::VoiceLanes lanes;
 
         // Each joined voice and the first of its lanes.
-        StringVoice* joined[vyr::simd::VoiceLanes::maxLanes] {};
-        int firstLane[vyr::simd::VoiceLanes::maxLanes] {};
+        StringVoice* joined[vyr::syn::VoiceLanes::maxLanes] {};
+        int firstLane[vyr::syn::VoiceLanes::maxLanes] {};
         int numJoined = 0;
 
         for (int index = 0; index < numVoices; ++index)
@@ -56,7 +56,7 @@ void StringSynth::renderInLanes (juce::SynthesiserVoice* const* voicesToRender, 
 
             if (auto* stringVoice = kinds.asStringVoice (index, voice))
             {
-                if (lanes.count + StringVoice::maxLanesPerVoice <= vyr::simd::VoiceLanes::maxLanes)
+                if (lanes.count + StringVoice::maxLanesPerVoice <= vyr::syn::VoiceLanes::maxLanes)
                 {
                     const int first = lanes.count;
                     if (stringVoice->joinLanes (lanes, n) > 0)
@@ -77,7 +77,7 @@ void StringSynth::renderInLanes (juce::SynthesiserVoice* const* voicesToRender, 
 
         float* left = numChannels > 0 ? outputAudio.getWritePointer (0, start) : silentOutput;
         float* right = numChannels > 1 ? outputAudio.getWritePointer (1, start) : nullptr;
-        vyr::simd::renderVoiceLanes (lanes, left, right, n);
+        vyr::syn::CallRenderVoiceLanes (lanes, left, right, n);
 
         for (int j = 0; j < numJoined; ++j)
             joined[j]->leaveLanes (lanes, firstLane[j]);

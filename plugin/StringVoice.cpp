@@ -132,7 +132,7 @@ void StringVoice::setOscillatorFrequencies (std::array<vyr::syn::PolyBlepOsc, 3>
     oscs[2].setFrequency (2.0 * fundamental);
 }
 
-int StringVoice::takeLane (vyr::simd::VoiceLanes& lanes, const std::array<vyr::syn::PolyBlepOsc, 3>& laneOscillators,
+int StringVoice::takeLane (vyr::syn::VoiceLanes& lanes, const std::array<vyr::syn::PolyBlepOsc, 3>& laneOscillators,
                            float ic1, float ic2, float gain) const noexcept
 {
     const int lane = lanes.count++;
@@ -150,7 +150,7 @@ int StringVoice::takeLane (vyr::simd::VoiceLanes& lanes, const std::array<vyr::s
     return lane;
 }
 
-int StringVoice::joinLanes (vyr::simd::VoiceLanes& lanes, int numSamples) noexcept
+int StringVoice::joinLanes (vyr::syn::VoiceLanes& lanes, int numSamples) noexcept
 {
     const bool sounding = adsr.isActive();
     fadeInLane = fade.active;
@@ -216,7 +216,7 @@ int StringVoice::joinLanes (vyr::simd::VoiceLanes& lanes, int numSamples) noexce
     return fadeInLane ? 2 : 1;
 }
 
-void StringVoice::leaveLanes (const vyr::simd::VoiceLanes& lanes, int firstLane) noexcept
+void StringVoice::leaveLanes (const vyr::syn::VoiceLanes& lanes, int firstLane) noexcept
 {
     int lane = firstLane;
 

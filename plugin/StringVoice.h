@@ -1,10 +1,10 @@
 #pragma once
 
 #include "VoiceParams.h"
-#include "vyr/simd/VoiceLanes.h"
 #include "vyr/syn/AttackReleaseEnvelope.h"
 #include "vyr/syn/PolyBlepOsc.h"
 #include "vyr/syn/SvfLowpass.h"
+#include "vyr/syn/VoiceLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -51,9 +51,9 @@ public:
     // release finished in the chunk.
     static constexpr int laneChunk = 256;
     static constexpr int maxLanesPerVoice = 2;
-    static_assert (laneChunk <= vyr::simd::VoiceLanes::maxSamples);
-    int joinLanes (vyr::simd::VoiceLanes& lanes, int numSamples) noexcept;
-    void leaveLanes (const vyr::simd::VoiceLanes& lanes, int firstLane) noexcept;
+    static_assert (laneChunk <= vyr::syn::VoiceLanes::maxSamples);
+    int joinLanes (vyr::syn::VoiceLanes& lanes, int numSamples) noexcept;
+    void leaveLanes (const vyr::syn::VoiceLanes& lanes, int firstLane) noexcept;
 
     bool isFading() const noexcept { return fade.active; }
 
@@ -71,7 +71,7 @@ public:
 private:
     void applyEnvelopeParameters() noexcept;
     void setOscillatorFrequencies (std::array<vyr::syn::PolyBlepOsc, 3>& oscillators, double fundamental) noexcept;
-    int takeLane (vyr::simd::VoiceLanes& lanes, const std::array<vyr::syn::PolyBlepOsc, 3>& laneOscillators, float ic1,
+    int takeLane (vyr::syn::VoiceLanes& lanes, const std::array<vyr::syn::PolyBlepOsc, 3>& laneOscillators, float ic1,
                   float ic2, float gain) const noexcept;
 
     VoiceParams& params;

@@ -1,9 +1,7 @@
 #include "ModChorus.h"
 
-#include "PhaseSteps.h"
+#include "DelayTaps.h"
 #include "SampleChecks.h"
-#include "simd/BlockMath.h"
-#include "simd/DelayTaps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +20,11 @@ void ModChorus::prepare (double newSampleRate)
     writeL = 0;
     lineR.assign (length, 0.0f);
     writeR = 0;
-    lfoSampleRate = sampleRate;
-    lfoPhase = 0.0;
+    lfo.prepare (sampleRate);
     lastWetL = 0.0f;
     lastWetR = 0.0f;
     zeroRunL = zeroRunR = static_cast<int> (length);
-    depth.reset (sampleRate, 0.02);
+    depth.prepare (sampleRate, 0.02);
     depthSet = false;
 }
 
@@ -35,11 +32,11 @@ void ModChorus::setDepthMs (float ms) noexcept
 {
     if (depthSet)
     {
-        depth.setTargetValue (ms);
+        depth.setTarget (ms);
         return;
     }
 
-    depth.setCurrentAndTargetValue (ms);
+    depth.jumpTo (ms);
     depthSet = true;
 }
 
@@ -54,18 +51,13 @@ float sweepFromSine (double sine) noexcept
 float ModChorus::lfoValue (double phase) noexcept
 {
     double sine, cosine;
-    simd::sinCosTwoPi (&phase, &sine, &cosine, 1);
+    CallSinCosTwoPi (&phase, &sine, &cosine, 1);
     return sweepFromSine (sine);
 }
 
-float ModChorus::delayInSamples (float lfo, float depthMs) const noexcept
+float ModChorus::delayInSamples (float sweep, float depthMs) const noexcept
 {
-    return static_cast<float> ((static_cast<double> (lfo * depthMs) + baseDelayMs) * 0.001 * sampleRate);
-}
-
-void ModChorus::advanceLfo (int numSamples) noexcept
-{
-    stepPhase (lfoPhase, lfoIncrement, nullptr, numSamples);
+    return static_cast<float> ((static_cast<double> (sweep * depthMs) + baseDelayMs) * 0.001 * sampleRate);
 }
 
 void ModChorus::process (float* left, float* right, int numSamples) noexcept
@@ -85,11 +77,10 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
         // silent: only the LFO and the write positions move on.
         if (zeroRunL >= n && zeroRunR >= n && isSilent (l, frames) && isSilent (r, frames))
         {
-            advanceLfo (frames);
+            lfo.advance (frames);
 
             // The glide moves on as if every frame had been processed.
-            for (int i = 0; i < frames && depth.isSmoothing(); ++i)
-                depth.getNextValue();
+            depth.skip (frames);
 
             writeL = (writeL + frames) % n;
             writeR = (writeR + frames) % n;
@@ -101,25 +92,13 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
         // quarter cycle ahead of the phase after it: sin(2 pi (p + 1/4)) is
         // cos(2 pi p), so the phases before and after every step, one
         // sine-and-cosine pass over them, give both sweeps.
-        lfoPhases[0] = lfoPhase;
-        stepPhase (lfoPhase, lfoIncrement, lfoPhases.data() + 1, frames);
-
-        simd::sinCosTwoPi (lfoPhases.data(), lfoSines.data(), lfoCosines.data(), frames + 1);
+        lfo.run (frames, lfoSines.data(), lfoCosines.data());
 
         // Each frame takes one step of the depth's glide, shared by both
         // delays. The glide is a straight line, so the deepest point of the
         // chunk is at one of its ends.
-        const float depthBefore = depth.getCurrentValue();
-
-        if (depth.isSmoothing())
-        {
-            for (int i = 0; i < frames; ++i)
-                depths[(size_t) i] = depth.getNextValue();
-        }
-        else
-        {
-            std::fill_n (depths.begin(), frames, depth.getTargetValue());
-        }
+        const float depthBefore = depth.getCurrent();
+        depth.next (depths.data(), frames);
 
         const float deepest = std::max (depthBefore, depths[(size_t) frames - 1]);
 
@@ -179,7 +158,7 @@ bool ModChorus::processChannelWrittenFirst (Channel c, float* io, const float* d
     std::copy (io, io + beforeWrap, line + firstWrite);
     std::copy (io + beforeWrap, io + numSamples, line);
 
-    simd::readBehind (line, n, firstWrite, delays, wets.data(), numSamples);
+    CallReadBehind (line, n, firstWrite, delays, wets.data(), numSamples);
     const bool allFinite = isFinite (wets.data(), numSamples);
 
     if (! allFinite)
@@ -217,7 +196,7 @@ void ModChorus::processChannelSampleBySample (Channel c, float* io, const float*
         if (++write == n)
             write = 0;
 
-        const float wet = simd::readTap (line, n, write, delays[i]);
+        const float wet = readOneTap (line, n, write, delays[i]);
 
         lastWet = wet;
         io[i] = x * (1.0f - mix) + wet * mix;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "Glide.h"
+#include "Lfo.h"
 
 #include <array>
 #include <vector>
@@ -15,15 +16,15 @@ namespace vyr
 // per block, process() runs in place. The depth glides to each new setting
 // over 20 ms, one step per sample frame shared by both channels, so turning
 // it never makes the delay jump; the first setting after prepare() is taken
-// at once, as there is no earlier depth to glide from. The LFO is computed a chunk at a time
-// with vectorised sines; a chunk of silence through empty lines only advances
-// the LFO and the write positions.
+// at once, as there is no earlier depth to glide from. The LFO gives its
+// sweep a chunk at a time; a chunk of silence through empty lines only
+// advances the LFO and the write positions.
 class ModChorus
 {
 public:
     void prepare (double sampleRate);
 
-    void setRate (float hz) noexcept { lfoIncrement = hz / lfoSampleRate; }
+    void setRate (float hz) noexcept { lfo.setRate (hz); }
     void setDepthMs (float ms) noexcept;
     void setMix (float newMix) noexcept { mix = newMix; }
     void setFeedback (float amount) noexcept { feedback = amount; }
@@ -31,16 +32,16 @@ public:
     void process (float* left, float* right, int numSamples) noexcept;
 
     int getLineLength() const noexcept { return static_cast<int> (lineL.size()); }
-    double getLfoPhase() const noexcept { return lfoPhase; }
-    double getLfoIncrement() const noexcept { return lfoIncrement; }
+    double getLfoPhase() const noexcept { return lfo.getPhase(); }
+    double getLfoIncrement() const noexcept { return lfo.getIncrement(); }
 
     // The sweep for a given LFO phase: 0..1, as the delay computation uses it.
     static float lfoValue (double phase) noexcept;
-    // Delay in samples for an LFO value and a depth, as process() reads the
+    // Delay in samples for a sweep value and a depth, as process() reads the
     // lines; without a depth, at the depth the glide has reached.
-    float delayInSamples (float lfo, float depthMs) const noexcept;
-    float delayInSamples (float lfo) const noexcept { return delayInSamples (lfo, depth.getCurrentValue()); }
-    float getCurrentDepthMs() const noexcept { return depth.getCurrentValue(); }
+    float delayInSamples (float sweep, float depthMs) const noexcept;
+    float delayInSamples (float sweep) const noexcept { return delayInSamples (sweep, depth.getCurrent()); }
+    float getCurrentDepthMs() const noexcept { return depth.getCurrent(); }
 
 private:
     static constexpr int chunkSize = 256;
@@ -56,7 +57,6 @@ private:
     void processChannel (Channel c, float* io, const float* delays, int numSamples, float deepestMs) noexcept;
     bool processChannelWrittenFirst (Channel c, float* io, const float* delays, int numSamples) noexcept;
     void processChannelSampleBySample (Channel c, float* io, const float* delays, int numSamples) noexcept;
-    void advanceLfo (int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     double baseDelayMs = 7.0;
@@ -64,10 +64,8 @@ private:
     int writeL = 0;
     std::vector<float> lineR;
     int writeR = 0;
-    double lfoPhase = 0.0;
-    double lfoIncrement = 0.0;
-    double lfoSampleRate = 44100.0;
-    juce::SmoothedValue<float> depth { 0.0f };
+    Lfo lfo;
+    Glide depth { 0.0f };
     bool depthSet = false;
     float mix = 0.0f;
     float feedback = 0.0f;
@@ -78,7 +76,8 @@ private:
     int zeroRunL = 0, zeroRunR = 0;
 
     // Scratch for one chunk, sized once so processing never allocates.
-    std::array<double, chunkSize + 1> lfoPhases {}, lfoSines {}, lfoCosines {};
+    static_assert (chunkSize <= Lfo::maxRun);
+    std::array<double, chunkSize + 1> lfoSines {}, lfoCosines {};
     std::array<float, chunkSize> delaysL {}, delaysR {}, wets {}, depths {};
 };
 } // namespace vyr

@@ -1,7 +1,7 @@
 #include "TanhDrive.h"
 
+#include "LogCosh.h"
 #include "SampleChecks.h"
-#include "simd/BlockMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,18 +30,47 @@ inline double averagedTanh (double v, double F, double pv, double pF) noexcept
 {
     return std::abs (v - pv) < smallestStep ? std::tanh ((pv + v) * 0.5) : (F - pF) / (v - pv);
 }
+
+// 1 / tanh(gain): the curve's full-scale output brought back to about 1.
+inline float normaliserFor (float gain) noexcept
+{
+    return static_cast<float> (1.0 / std::tanh (static_cast<double> (gain)));
+}
+
+// One value through the block kernel, so it is exactly the value the same
+// argument gets inside a block.
+double logCoshOf (double v) noexcept
+{
+    double out;
+    CallLogCosh (&v, &out, 1);
+    return out;
+}
+
+// Where a sample sits on the curve: scaled by the gain, shifted by the bias.
+inline double curveArgument (float x, float gain) noexcept
+{
+    return static_cast<double> (x) * static_cast<double> (gain) + static_cast<double> (TanhDrive::bias);
+}
+
+// One sample out of the stage, from its dry value x and the curve's mean over
+// the step: the rest level taken off, the level restored, the dry blended in.
+inline float shapedSample (float x, double meanTanh, double tanhBias, float normaliser, float mixAmount) noexcept
+{
+    const float wet = static_cast<float> (meanTanh - tanhBias) * normaliser;
+    return x * (1.0f - mixAmount) + wet * mixAmount;
+}
 } // namespace
 
 void TanhDrive::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
-    gain.reset (sampleRate, 0.02);
-    mix.reset (sampleRate, 0.02);
+    gain.prepare (sampleRate, 0.02);
+    mix.prepare (sampleRate, 0.02);
 
     // The memory starts at the curve's rest point, where silence sits, so a
     // fresh instance gives exact silence from its first sample.
     const auto rest = static_cast<double> (bias);
-    const double restAntiderivative = logCosh (rest);
+    const double restAntiderivative = logCoshOf (rest);
 
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -52,15 +81,8 @@ void TanhDrive::prepare (double newSampleRate) noexcept
 
 void TanhDrive::jumpToTargets() noexcept
 {
-    gain.setCurrentAndTargetValue (gain.getTargetValue());
-    mix.setCurrentAndTargetValue (mix.getTargetValue());
-}
-
-double TanhDrive::logCosh (double v) noexcept
-{
-    double out;
-    simd::logCosh (&v, &out, 1);
-    return out;
+    gain.jumpTo (gain.getTarget());
+    mix.jumpTo (mix.getTarget());
 }
 
 void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -92,38 +114,31 @@ void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
 
         if (allAtRest)
         {
-            for (int j = 0; j < frames && (gain.isSmoothing() || mix.isSmoothing()); ++j)
-            {
-                gain.getNextValue();
-                mix.getNextValue();
-            }
-
+            gain.skip (frames);
+            mix.skip (frames);
             continue;
         }
 
-        // The ramps advance once per frame, shared by the channels. At rest
-        // every frame gets the same values, which is what stepping them would
-        // give too.
-        if (! gain.isSmoothing() && ! mix.isSmoothing())
+        // The ramps advance once per frame, shared by the channels; the
+        // normaliser's tanh is only taken again when the gain moves.
+        const bool gainHeld = gain.isAtTarget();
+        gain.next (gains.data(), frames);
+        mix.next (mixes.data(), frames);
+
+        if (gainHeld)
         {
-            const float g = gain.getCurrentValue();
-            const auto normaliser = static_cast<float> (1.0 / std::tanh (static_cast<double> (g)));
-            std::fill_n (gains.begin(), frames, g);
-            std::fill_n (mixes.begin(), frames, mix.getCurrentValue());
-            std::fill_n (normalisers.begin(), frames, normaliser);
+            std::fill_n (normalisers.begin(), frames, normaliserFor (gains[0]));
         }
         else
         {
             float previousGain = 0.0f, normaliser = 0.0f;
             for (int j = 0; j < frames; ++j)
             {
-                const float g = gain.getNextValue();
-                gains[(size_t) j] = g;
-                mixes[(size_t) j] = mix.getNextValue();
+                const float g = gains[(size_t) j];
 
                 if (j == 0 || g != previousGain)
                 {
-                    normaliser = static_cast<float> (1.0 / std::tanh (static_cast<double> (g)));
+                    normaliser = normaliserFor (g);
                     previousGain = g;
                 }
 
@@ -138,16 +153,14 @@ void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, double tanhBias) noexcept
 {
-    const double b = static_cast<double> (bias);
-
     // The curve's memory already holds the resting argument: nothing to do.
     if (isSilentAtRest (samples, slot, numFrames))
         return;
 
     for (int j = 0; j < numFrames; ++j)
-        args[(size_t) j] = static_cast<double> (samples[j]) * static_cast<double> (gains[(size_t) j]) + b;
+        args[(size_t) j] = curveArgument (samples[j], gains[(size_t) j]);
 
-    simd::logCosh (args.data(), antiderivatives.data(), numFrames);
+    CallLogCosh (args.data(), antiderivatives.data(), numFrames);
 
     if (! isFinite (samples, numFrames))
     {
@@ -186,11 +199,8 @@ void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, do
     }
 
     for (int j = 0; j < numFrames; ++j)
-    {
-        const float w = static_cast<float> (quotients[(size_t) j] - tanhBias) * normalisers[(size_t) j];
-        const float m = mixes[(size_t) j];
-        samples[j] = samples[j] * (1.0f - m) + w * m;
-    }
+        samples[j] =
+            shapedSample (samples[j], quotients[(size_t) j], tanhBias, normalisers[(size_t) j], mixes[(size_t) j]);
 
     lastArg[slot] = args[(size_t) numFrames - 1];
     lastAntiderivative[slot] = antiderivatives[(size_t) numFrames - 1];
@@ -213,9 +223,8 @@ void TanhDrive::processChannelChunkSampleBySample (float* samples, int slot, int
         }
 
         const double v = args[(size_t) j], F = antiderivatives[(size_t) j];
-        const float w = static_cast<float> (averagedTanh (v, F, pv, pF) - tanhBias) * normalisers[(size_t) j];
-        const float m = mixes[(size_t) j];
-        samples[j] = x * (1.0f - m) + w * m;
+        samples[j] =
+            shapedSample (x, averagedTanh (v, F, pv, pF), tanhBias, normalisers[(size_t) j], mixes[(size_t) j]);
         pv = v;
         pF = F;
     }
@@ -233,14 +242,13 @@ bool TanhDrive::isSilentAtRest (const float* samples, int slot, int numFrames) c
 
 void TanhDrive::processInterleaved (juce::AudioBuffer<float>& buffer, double tanhBias) noexcept
 {
-    const double b = static_cast<double> (bias);
     auto* const* channels = buffer.getArrayOfWritePointers();
 
     for (int j = 0; j < buffer.getNumSamples(); ++j)
     {
-        const float g = gain.getNextValue();
-        const float m = mix.getNextValue();
-        const auto normaliser = static_cast<float> (1.0 / std::tanh (static_cast<double> (g)));
+        const float g = gain.next();
+        const float m = mix.next();
+        const float normaliser = normaliserFor (g);
 
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
@@ -254,12 +262,10 @@ void TanhDrive::processInterleaved (juce::AudioBuffer<float>& buffer, double tan
                 continue;
             }
 
-            const double v = static_cast<double> (x) * static_cast<double> (g) + b;
-            const double F = logCosh (v);
-            const float w =
-                static_cast<float> (averagedTanh (v, F, lastArg[slot], lastAntiderivative[slot]) - tanhBias) *
-                normaliser;
-            sample = x * (1.0f - m) + w * m;
+            const double v = curveArgument (x, g);
+            const double F = logCoshOf (v);
+            sample =
+                shapedSample (x, averagedTanh (v, F, lastArg[slot], lastAntiderivative[slot]), tanhBias, normaliser, m);
             lastArg[slot] = v;
             lastAntiderivative[slot] = F;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Glide.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -22,8 +24,8 @@ public:
 
     void prepare (double sampleRate) noexcept;
 
-    void setGain (float newGain) noexcept { gain.setTargetValue (newGain); }
-    void setMix (float newMix) noexcept { mix.setTargetValue (newMix); }
+    void setGain (float newGain) noexcept { gain.setTarget (newGain); }
+    void setMix (float newMix) noexcept { mix.setTarget (newMix); }
 
     // Starts gain and mix at their targets instead of ramping to them.
     void jumpToTargets() noexcept;
@@ -31,11 +33,8 @@ public:
     // Processes every channel of the buffer in place over its whole length.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    float getCurrentGain() const noexcept { return gain.getCurrentValue(); }
-    float getCurrentMix() const noexcept { return mix.getCurrentValue(); }
-
-    // ln(cosh v), also for arguments where cosh itself would overflow.
-    static double logCosh (double v) noexcept;
+    float getCurrentGain() const noexcept { return gain.getCurrent(); }
+    float getCurrentMix() const noexcept { return mix.getCurrent(); }
 
 private:
     static constexpr int chunkSize = 256;
@@ -48,8 +47,8 @@ private:
     double sampleRate = 44100.0;
     double lastArg[2] = { 0.0, 0.0 };
     double lastAntiderivative[2] = { 0.0, 0.0 };
-    juce::SmoothedValue<float> gain { 1.0f };
-    juce::SmoothedValue<float> mix { 1.0f };
+    Glide gain { 1.0f };
+    Glide mix { 1.0f };
 
     // Scratch for one chunk of frames, sized once so processing never allocates.
     std::array<float, chunkSize> gains {}, mixes {}, normalisers {};

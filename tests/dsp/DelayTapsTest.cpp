@@ -1,4 +1,4 @@
-#include "vyr/simd/DelayTaps.h"
+#include "vyr/DelayTaps.h"
 #include "support/VectorTargets.h"
 #include "vyr/ModChorus.h"
 
@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-using vyr::simd::readTap;
+using vyr::readOneTap;
 
 // A line holding its own slot numbers makes every tap read as the position
 // it was taken from: the slot just written is write - 1, a tap d behind it
@@ -46,11 +46,11 @@ TEST (DelayTaps, ATapReadsThePositionBehindTheLastWrite)
     };
 
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (readTap (line.data(), n, c.write, c.delay), c.expected) << c.what;
+        EXPECT_FLOAT_EQ (readOneTap (line.data(), n, c.write, c.delay), c.expected) << c.what;
 
     // Between the last slot and the first the circle closes: slot 99 blends
     // into slot 0.
-    EXPECT_FLOAT_EQ (readTap (line.data(), n, 2, 1.5f), 49.5f);
+    EXPECT_FLOAT_EQ (readOneTap (line.data(), n, 2, 1.5f), 49.5f);
 }
 
 // Runs of every length around the eight-tap steps, from every start slot
@@ -103,12 +103,12 @@ TEST (DelayTaps, ARunOfTapsEqualsTapsReadOneByOneOnEveryTarget)
                         }
 
                         std::vector<float> taps ((size_t) count);
-                        vyr::simd::readBehind (line.data(), n, firstWrite, delays.data(), taps.data(), count);
+                        vyr::CallReadBehind (line.data(), n, firstWrite, delays.data(), taps.data(), count);
 
                         for (int i = 0; i < count; ++i)
                         {
                             const int write = (firstWrite + i + 1) % n;
-                            ASSERT_EQ (taps[(size_t) i], readTap (line.data(), n, write, delays[(size_t) i]))
+                            ASSERT_EQ (taps[(size_t) i], readOneTap (line.data(), n, write, delays[(size_t) i]))
                                 << "n " << n << ", first write " << firstWrite << ", tap " << i << " of " << count
                                 << ", delay " << delays[(size_t) i];
                         }
@@ -181,7 +181,8 @@ TEST (DelayTaps, ChorusWithoutFeedbackMatchesTheSampleBySampleChorusOnEveryTarge
                         write = (write + 1) % n;
 
                         for (int ch = 0; ch < 2; ++ch)
-                            *io[ch] = *io[ch] * (1.0f - 0.6f) + readTap (lines[ch].data(), n, write, delays[ch]) * 0.6f;
+                            *io[ch] =
+                                *io[ch] * (1.0f - 0.6f) + readOneTap (lines[ch].data(), n, write, delays[ch]) * 0.6f;
                     }
 
                     chorus.process (left.data(), right.data(), c.blockSize);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using vyr::TanhDrive;
 
@@ -98,6 +99,67 @@ TEST (TanhDrive, AntiderivativeQuotientBetweenDifferentSamples)
     EXPECT_NEAR (buffer.getSample (0, 2), (float) ((F (v3) - F (v2)) / (v3 - v2) - std::tanh (b)) * norm, 1.0e-6);
 }
 
+// The curve remembers two channels' last samples. The first channel has a
+// memory of its own; a second one has the other, and any channel past it
+// shares that memory with it, frame by frame in channel order, as if they
+// were one signal interleaved.
+TEST (TanhDrive, ChannelsPastTheSecondShareItsMemory)
+{
+    const auto driveAt = [] (float gain, float mix)
+    {
+        TanhDrive drive;
+        drive.prepare (48000.0);
+        drive.setGain (gain);
+        drive.setMix (mix);
+        drive.jumpToTargets();
+        return drive;
+    };
+
+    const auto driveMono = [&] (const std::vector<float>& signal, float gain, float mix)
+    {
+        auto drive = driveAt (gain, mix);
+        juce::AudioBuffer<float> buffer (1, (int) signal.size());
+        std::copy (signal.begin(), signal.end(), buffer.getWritePointer (0));
+        drive.process (buffer);
+        return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + signal.size());
+    };
+
+    constexpr int n = 600;
+
+    for (int channels : { 2, 3, 4 })
+    {
+        for (float mix : { 1.0f, 0.4f })
+        {
+            SCOPED_TRACE (testing::Message() << channels << " channels, mix " << mix);
+            juce::AudioBuffer<float> buffer (channels, n);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    // Held stretches too, where the steps are too small to divide by.
+                    buffer.setSample (ch, i, (i / 40) % 4 == 3 ? 0.2f : 0.6f * (float) std::sin (0.013 * (ch + 1) * i));
+
+            // The first channel alone, and the rest as one stream in frame order.
+            std::vector<float> first (buffer.getReadPointer (0), buffer.getReadPointer (0) + n), rest;
+            for (int i = 0; i < n; ++i)
+                for (int ch = 1; ch < channels; ++ch)
+                    rest.push_back (buffer.getSample (ch, i));
+
+            auto drive = driveAt (6.0f, mix);
+            drive.process (buffer);
+            const auto expectedFirst = driveMono (first, 6.0f, mix);
+            const auto expectedRest = driveMono (rest, 6.0f, mix);
+
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (buffer.getSample (0, i), expectedFirst[(size_t) i]) << "sample " << i;
+
+                for (int ch = 1; ch < channels; ++ch)
+                    ASSERT_EQ (buffer.getSample (ch, i), expectedRest[(size_t) (i * (channels - 1) + ch - 1)])
+                        << "channel " << ch << ", sample " << i;
+            }
+        }
+    }
+}
+
 TEST (TanhDrive, MixZeroPassesTheDrySignal)
 {
     TanhDrive drive;
@@ -184,7 +246,4 @@ TEST (TanhDrive, HugeButFiniteInputStaysFinite)
 
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE (std::isfinite (buffer.getSample (0, i))) << i;
-
-    EXPECT_NEAR (TanhDrive::logCosh (800.0), 800.0 - std::log (2.0), 1.0e-9);
-    EXPECT_DOUBLE_EQ (TanhDrive::logCosh (3.0), std::log (std::cosh (3.0)));
 }

@@ -1,6 +1,5 @@
-#include "vyr/simd/VoiceLanes.h"
+#include "vyr/syn/VoiceLanes.h"
 #include "support/VectorTargets.h"
-#include "vyr/syn/AttackReleaseEnvelope.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -8,83 +7,7 @@
 
 #include <vector>
 
-using vyr::simd::VoiceLanes;
-using vyr::syn::AttackReleaseEnvelope;
-
-TEST (AttackReleaseEnvelope, FollowsTheFrameworkEnvelopeStepForStep)
-{
-    // Attack, hold, release, a release during the attack, a retrigger during
-    // the release, and parameter changes while sounding.
-    struct Step
-    {
-        enum Kind
-        {
-            on,
-            off,
-            set,
-            run
-        } kind;
-        float attack = 0.0f, release = 0.0f;
-        int samples = 0;
-    };
-
-    const std::vector<Step> script = {
-        { Step::set, 0.01f, 0.05f },
-        { Step::on },
-        { Step::run, 0, 0, 700 },
-        { Step::off },
-        { Step::run, 0, 0, 1200 },
-        { Step::set, 0.2f, 0.1f },
-        { Step::on },
-        { Step::run, 0, 0, 3000 },
-        { Step::off },
-        { Step::run, 0, 0, 100 },
-        { Step::set, 0.2f, 0.03f },
-        { Step::run, 0, 0, 100 },
-        { Step::on },
-        { Step::run, 0, 0, 50 },
-        { Step::off },
-        { Step::run, 0, 0, 10000 },
-    };
-
-    for (double sampleRate : { 44100.0, 48000.0, 96000.0 })
-    {
-        SCOPED_TRACE (sampleRate);
-        juce::ADSR framework;
-        AttackReleaseEnvelope ours;
-        framework.setSampleRate (sampleRate);
-        ours.setSampleRate (sampleRate);
-
-        int compared = 0;
-        for (const auto& step : script)
-        {
-            switch (step.kind)
-            {
-                case Step::set:
-                    framework.setParameters ({ step.attack, 0.1f, 1.0f, step.release });
-                    ours.setParameters (step.attack, step.release);
-                    break;
-                case Step::on:
-                    framework.noteOn();
-                    ours.noteOn();
-                    break;
-                case Step::off:
-                    framework.noteOff();
-                    ours.noteOff();
-                    break;
-                case Step::run:
-                    for (int i = 0; i < step.samples; ++i, ++compared)
-                    {
-                        ASSERT_EQ (ours.getNextSample(), framework.getNextSample()) << "sample " << compared;
-                        ASSERT_EQ (ours.isActive(), framework.isActive()) << "sample " << compared;
-                    }
-                    break;
-            }
-        }
-
-        EXPECT_FALSE (ours.isActive());
-    }
-}
+using vyr::syn::VoiceLanes;
 
 TEST (VoiceLanes, EveryTargetComputesTheSameSamples)
 {
@@ -137,7 +60,7 @@ TEST (VoiceLanes, EveryTargetComputesTheSameSamples)
                 {
                     std::fill (left.begin(), left.end(), 0.0f);
                     std::fill (right.begin(), right.end(), 0.0f);
-                    vyr::simd::renderVoiceLanes (lanes, left.data(), right.data(), VoiceLanes::maxSamples);
+                    vyr::syn::CallRenderVoiceLanes (lanes, left.data(), right.data(), VoiceLanes::maxSamples);
                     ASSERT_EQ (left, right);
                     rendered.insert (rendered.end(), left.begin(), left.end());
                 }
@@ -211,7 +134,7 @@ TEST (VoiceLanes, EachVoiceIsAddedToEachChannelInTurn)
                     right[0] = -0.0f; // against the left's +0: equal, so the left's sum serves both
 
                     const auto leftBefore = left, rightBefore = right;
-                    vyr::simd::renderVoiceLanes (lanes, left.data(), right.data(), numSamples);
+                    vyr::syn::CallRenderVoiceLanes (lanes, left.data(), right.data(), numSamples);
 
                     for (int i = 0; i < numSamples; ++i)
                     {

@@ -1,6 +1,6 @@
 #include "PolyBlepOsc.h"
 
-#include "vyr/simd/VoiceUnits-inl.h"
+#include "PolyBlepOsc-inl.h"
 
 #include <cmath>
 
@@ -8,9 +8,9 @@ namespace vyr::syn
 {
 namespace
 {
-// The voice bank's own definitions, at one lane.
+// The sawtooth's per-lane definitions, as the voice bank runs them, at one lane.
 namespace hn = hwy::HWY_NAMESPACE;
-namespace units = vyr::simd::HWY_NAMESPACE;
+namespace units = vyr::syn::HWY_NAMESPACE;
 const hn::CappedTag<double, 1> one;
 } // namespace
 

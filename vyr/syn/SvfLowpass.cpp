@@ -1,6 +1,6 @@
 #include "SvfLowpass.h"
 
-#include "vyr/simd/VoiceUnits-inl.h"
+#include "SvfLowpass-inl.h"
 
 #include <cmath>
 
@@ -9,7 +9,7 @@ namespace vyr::syn
 float SvfLowpass::processSample (float x) noexcept
 {
     namespace hn = hwy::HWY_NAMESPACE;
-    namespace units = vyr::simd::HWY_NAMESPACE;
+    namespace units = vyr::syn::HWY_NAMESPACE;
     const hn::CappedTag<float, 1> one;
 
     const units::SvfCoefficients<hn::Vec<decltype (one)>> coefficients { hn::Set (one, a1), hn::Set (one, a2),

@@ -1,18 +1,19 @@
 // Interpolated taps from a circular delay line, written once for any vector
 // width: the ensemble reads one tap at a time through it at one lane and a
-// run of taps at the widest width the processor offers.
+// run of taps at the widest width the processor offers. Included once per
+// Highway target (the -inl.h pattern).
 
-#if defined(VYR_SIMD_DELAY_TAPS_INL_H_) == defined(HWY_TARGET_TOGGLE)
-#ifdef VYR_SIMD_DELAY_TAPS_INL_H_
-#undef VYR_SIMD_DELAY_TAPS_INL_H_
+#if defined(VYR_DELAY_TAPS_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef VYR_DELAY_TAPS_INL_H_
+#undef VYR_DELAY_TAPS_INL_H_
 #else
-#define VYR_SIMD_DELAY_TAPS_INL_H_
+#define VYR_DELAY_TAPS_INL_H_
 #endif
 
 #include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
-namespace vyr::simd::HWY_NAMESPACE
+namespace vyr::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
@@ -49,7 +50,7 @@ HWY_INLINE VF ReadTaps (DF df, const float* line, int n, VI write, VF delay)
     const VF b = hn::GatherIndex (df, line, i1);
     return hn::Add (hn::Mul (hn::Sub (one, f), a), hn::Mul (f, b));
 }
-} // namespace vyr::simd::HWY_NAMESPACE
+} // namespace vyr::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #endif

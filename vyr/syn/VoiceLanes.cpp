@@ -2,38 +2,44 @@
 // same oscillator and filter definitions a single voice runs at one lane.
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "vyr/simd/VoiceLanes.cpp"
+#define HWY_TARGET_INCLUDE "vyr/syn/VoiceLanes.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 
 #include <hwy/highway.h>
 
-#include "vyr/simd/VoiceLanes.h"
-#include "vyr/simd/VoiceUnits-inl.h"
+#include "vyr/syn/PolyBlepOsc-inl.h"
+#include "vyr/syn/SvfLowpass-inl.h"
+#include "vyr/syn/VoiceLanes.h"
 
 #include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
-namespace vyr::simd::HWY_NAMESPACE
+namespace vyr::syn::HWY_NAMESPACE
 {
 namespace
 {
+// The voice's source: the pitch and its sharp copy at half level each, and
+// the octave layer at 0.4 of its level.
+template <class D, class V = hn::Vec<D>> HWY_INLINE V MixSaws (D d, V pitch, V sharp, V octave, float octaveLevel)
+{
+    const V half = hn::Set (d, 0.5f);
+    const V sum = hn::Add (hn::Mul (half, pitch), hn::Mul (half, sharp));
+    return hn::Add (sum, hn::Mul (hn::Mul (octave, hn::Set (d, octaveLevel)), hn::Set (d, 0.4f)));
+}
+
 // Pairs of double vectors fill one float vector: then the filters step twice
 // the lanes per instruction. The one-lane scalar target has no wider float.
 #if HWY_TARGET == HWY_SCALAR
-template <class DD, size_t Groups>
-constexpr bool pairsGroups = false;
+template <class DD, size_t Groups> constexpr bool pairsGroups = false;
 
-template <class DF, class VH>
-VH combineHalves (DF, VH, VH low)
+template <class DF, class VH> VH combineHalves (DF, VH, VH low)
 {
     return low;
 }
 #else
-template <class DD, size_t Groups>
-constexpr bool pairsGroups = Groups % 2 == 0;
+template <class DD, size_t Groups> constexpr bool pairsGroups = Groups % 2 == 0;
 
-template <class DF, class VH>
-hn::Vec<DF> combineHalves (DF df, VH high, VH low)
+template <class DF, class VH> hn::Vec<DF> combineHalves (DF df, VH high, VH low)
 {
     return hn::Combine (df, high, low);
 }
@@ -219,17 +225,17 @@ void RenderVoiceLanes (VoiceLanes& lanes, float* left, float* right, int numSamp
     if constexpr (allGroups > 1)
         renderGroups<Full, allGroups> (lanes, left, right, numSamples);
 }
-} // namespace vyr::simd::HWY_NAMESPACE
+} // namespace vyr::syn::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace vyr::simd
+namespace vyr::syn
 {
 HWY_EXPORT (RenderVoiceLanes);
 
-void renderVoiceLanes (VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept
+void CallRenderVoiceLanes (VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept
 {
     HWY_DYNAMIC_DISPATCH (RenderVoiceLanes) (lanes, left, right, numSamples);
 }
-} // namespace vyr::simd
+} // namespace vyr::syn
 #endif

@@ -1,14 +1,14 @@
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "vyr/simd/DelayTaps.cpp"
+#define HWY_TARGET_INCLUDE "vyr/DelayTaps.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 
 #include <hwy/highway.h>
 
-#include "vyr/simd/DelayTaps-inl.h"
-#include "vyr/simd/DelayTaps.h"
+#include "vyr/DelayTaps-inl.h"
+#include "vyr/DelayTaps.h"
 
 HWY_BEFORE_NAMESPACE();
-namespace vyr::simd::HWY_NAMESPACE
+namespace vyr::HWY_NAMESPACE
 {
 namespace
 {
@@ -44,15 +44,15 @@ void ReadBehind (const float* line, int n, int firstWrite, const float* delays, 
     readRun (df, line, n, firstWrite, delays, taps, 0, whole);
     readRun (hn::CappedTag<float, 1>(), line, n, firstWrite, delays, taps, whole, numSamples);
 }
-} // namespace vyr::simd::HWY_NAMESPACE
+} // namespace vyr::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace vyr::simd
+namespace vyr
 {
 HWY_EXPORT (ReadBehind);
 
-float readTap (const float* line, int n, int write, float delay) noexcept
+float readOneTap (const float* line, int n, int write, float delay) noexcept
 {
     namespace hn = hwy::HWY_NAMESPACE;
     const hn::CappedTag<float, 1> df;
@@ -60,9 +60,10 @@ float readTap (const float* line, int n, int write, float delay) noexcept
     return hn::GetLane (HWY_NAMESPACE::ReadTaps (df, line, n, hn::Set (di, write), hn::Set (df, delay)));
 }
 
-void readBehind (const float* line, int n, int firstWrite, const float* delays, float* taps, int numSamples) noexcept
+void CallReadBehind (const float* line, int n, int firstWrite, const float* delays, float* taps,
+                     int numSamples) noexcept
 {
     HWY_DYNAMIC_DISPATCH (ReadBehind) (line, n, firstWrite, delays, taps, numSamples);
 }
-} // namespace vyr::simd
+} // namespace vyr
 #endif

@@ -1,24 +1,24 @@
-// The voice's sound units, written once for any vector width: a single voice
-// runs them at one lane, the voice bank at the widest width the processor
-// offers. Included once per Highway target (the -inl.h pattern), so every
-// target compiles its own copy with its own instructions.
+// The oscillator's sawtooth, written once for any vector width: PolyBlepOsc
+// runs it at one lane, the voice bank at as many lanes as the voices fill.
+// Included once per Highway target (the -inl.h pattern), so every target
+// compiles its own copy with its own instructions.
 //
 // The arithmetic is the voice's own, operation for operation: a multiply
 // followed by an add is never fused (the sound code is built with
-// -ffp-contract=off and uses no MulAdd), because one float ulp in the filter,
+// -ffp-contract=off and uses no MulAdd), because one ulp anywhere in a voice,
 // amplified by the drive, would be audible to a sample-exact comparison.
 
-#if defined(VYR_SIMD_VOICE_UNITS_INL_H_) == defined(HWY_TARGET_TOGGLE)
-#ifdef VYR_SIMD_VOICE_UNITS_INL_H_
-#undef VYR_SIMD_VOICE_UNITS_INL_H_
+#if defined(VYR_SYN_POLY_BLEP_OSC_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef VYR_SYN_POLY_BLEP_OSC_INL_H_
+#undef VYR_SYN_POLY_BLEP_OSC_INL_H_
 #else
-#define VYR_SIMD_VOICE_UNITS_INL_H_
+#define VYR_SYN_POLY_BLEP_OSC_INL_H_
 #endif
 
 #include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
-namespace vyr::simd::HWY_NAMESPACE
+namespace vyr::syn::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
@@ -67,39 +67,7 @@ template <bool WholeCycles = true, class D, class V = hn::Vec<D>> HWY_INLINE V P
     AdvancePhase<WholeCycles> (d, t, dt);
     return value;
 }
-
-template <class V> struct SvfCoefficients
-{
-    V a1, a2, a3;
-};
-
-template <class V> struct SvfState
-{
-    V ic1, ic2;
-};
-
-// One step of the trapezoidal state-variable low-pass for every lane.
-template <class D, class V = hn::Vec<D>>
-HWY_INLINE V SvfLowpassStep (D d, V x, const SvfCoefficients<V>& c, SvfState<V>& s)
-{
-    const V two = hn::Set (d, 2.0f);
-    const V v = hn::Sub (x, s.ic2);
-    const V bp = hn::Add (hn::Mul (c.a1, s.ic1), hn::Mul (c.a2, v));
-    const V lp = hn::Add (hn::Add (s.ic2, hn::Mul (c.a2, s.ic1)), hn::Mul (c.a3, v));
-    s.ic1 = hn::Sub (hn::Mul (two, bp), s.ic1);
-    s.ic2 = hn::Sub (hn::Mul (two, lp), s.ic2);
-    return lp;
-}
-
-// The voice's source: the pitch and its sharp copy at half level each, and
-// the octave layer at 0.4 of its level.
-template <class D, class V = hn::Vec<D>> HWY_INLINE V MixSaws (D d, V pitch, V sharp, V octave, float octaveLevel)
-{
-    const V half = hn::Set (d, 0.5f);
-    const V sum = hn::Add (hn::Mul (half, pitch), hn::Mul (half, sharp));
-    return hn::Add (sum, hn::Mul (hn::Mul (octave, hn::Set (d, octaveLevel)), hn::Set (d, 0.4f)));
-}
-} // namespace vyr::simd::HWY_NAMESPACE
+} // namespace vyr::syn::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #endif

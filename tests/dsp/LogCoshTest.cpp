@@ -1,4 +1,4 @@
-#include "vyr/simd/BlockMath.h"
+#include "vyr/LogCosh.h"
 #include "support/VectorTargets.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-namespace simd = vyr::simd;
+using vyr::CallLogCosh;
 
 namespace
 {
@@ -32,14 +32,14 @@ double unitInLastPlace (double x)
 }
 } // namespace
 
-TEST (BlockMath, LogCoshIsWithinAFewUnitsInTheLastPlaceOnEveryTarget)
+TEST (LogCosh, IsWithinAFewUnitsInTheLastPlaceOnEveryTarget)
 {
     vyr::test::forEachVectorTarget (
         [] (auto&&)
         {
             const auto v = logCoshArguments();
             std::vector<double> out (v.size());
-            simd::logCosh (v.data(), out.data(), (int) v.size());
+            CallLogCosh (v.data(), out.data(), (int) v.size());
 
             for (size_t i = 0; i < v.size(); ++i)
             {
@@ -52,7 +52,7 @@ TEST (BlockMath, LogCoshIsWithinAFewUnitsInTheLastPlaceOnEveryTarget)
         });
 }
 
-TEST (BlockMath, LogCoshOfNonFiniteArgumentsOnEveryTarget)
+TEST (LogCosh, NonFiniteArgumentsOnEveryTarget)
 {
     vyr::test::forEachVectorTarget (
         [] (auto&&)
@@ -60,7 +60,7 @@ TEST (BlockMath, LogCoshOfNonFiniteArgumentsOnEveryTarget)
             const double inf = std::numeric_limits<double>::infinity();
             const double in[] = { inf, -inf, std::numeric_limits<double>::quiet_NaN() };
             double out[3];
-            simd::logCosh (in, out, 3);
+            CallLogCosh (in, out, 3);
 
             EXPECT_EQ (out[0], inf);
             EXPECT_EQ (out[1], inf);
@@ -70,54 +70,25 @@ TEST (BlockMath, LogCoshOfNonFiniteArgumentsOnEveryTarget)
 
 // A value must not depend on where it falls in a call, or a host's block
 // size would change the sound.
-TEST (BlockMath, ResultsDoNotDependOnHowTheInputIsSplitOnEveryTarget)
+TEST (LogCosh, ResultsDoNotDependOnHowTheInputIsSplitOnEveryTarget)
 {
     vyr::test::forEachVectorTarget (
         [] (auto&&)
         {
             const auto v = logCoshArguments();
-            std::vector<double> phases;
-            for (size_t i = 0; i < v.size(); ++i)
-                phases.push_back (std::fmod (std::abs (v[i]) * 0.37, 1.0));
-
             const int n = (int) v.size();
-            std::vector<double> wholeLog (v.size()), wholeSin (v.size()), wholeCos (v.size());
-            simd::logCosh (v.data(), wholeLog.data(), n);
-            simd::sinCosTwoPi (phases.data(), wholeSin.data(), wholeCos.data(), n);
+            std::vector<double> whole (v.size());
+            CallLogCosh (v.data(), whole.data(), n);
 
             for (int piece : { 1, 2, 3, 5, 7, 9, 64 })
             {
-                std::vector<double> splitLog (v.size()), splitSin (v.size()), splitCos (v.size());
+                std::vector<double> split (v.size());
 
                 for (int start = 0; start < n; start += piece)
-                {
-                    const int count = std::min (piece, n - start);
-                    simd::logCosh (v.data() + start, splitLog.data() + start, count);
-                    simd::sinCosTwoPi (phases.data() + start, splitSin.data() + start, splitCos.data() + start, count);
-                }
+                    CallLogCosh (v.data() + start, split.data() + start, std::min (piece, n - start));
 
                 for (int i = 0; i < n; ++i)
-                {
-                    ASSERT_EQ (splitLog[(size_t) i], wholeLog[(size_t) i])
-                        << "piece " << piece << ", v = " << v[(size_t) i];
-                    ASSERT_EQ (splitSin[(size_t) i], wholeSin[(size_t) i]) << "piece " << piece;
-                    ASSERT_EQ (splitCos[(size_t) i], wholeCos[(size_t) i]) << "piece " << piece;
-                }
-            }
-        });
-}
-
-TEST (BlockMath, SineAndCosineOfPhaseAgreeWithTheLibraryOnEveryTarget)
-{
-    vyr::test::forEachVectorTarget (
-        [] (auto&&)
-        {
-            for (double phase = 0.0; phase < 1.0; phase += 0.000917)
-            {
-                double sine, cosine;
-                simd::sinCosTwoPi (&phase, &sine, &cosine, 1);
-                EXPECT_NEAR (sine, std::sin (6.283185307179586 * phase), 4.0e-16) << phase;
-                EXPECT_NEAR (cosine, std::cos (6.283185307179586 * phase), 4.0e-16) << phase;
+                    ASSERT_EQ (split[(size_t) i], whole[(size_t) i]) << "piece " << piece << ", v = " << v[(size_t) i];
             }
         });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vyr::simd
+namespace vyr::syn
 {
 // The sounding voices of one render call laid out side by side, one lane per
 // note (a voice takes two while a cut note fades out), so that their
@@ -38,6 +38,7 @@ struct VoiceLanes
 // Adds the lanes' output to samples [0, numSamples) of `left` and, if given,
 // `right`, voice by voice in lane order, and leaves the lanes' phases and
 // filter states where the last sample left them. numSamples is at most
-// VoiceLanes::maxSamples and the envelope length the caller provides.
-void renderVoiceLanes (VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept;
-} // namespace vyr::simd
+// VoiceLanes::maxSamples and the envelope length the caller provides. Runs
+// with the vector instructions chosen when the plug-in loaded.
+void CallRenderVoiceLanes (VoiceLanes& lanes, float* left, float* right, int numSamples) noexcept;
+} // namespace vyr::syn
