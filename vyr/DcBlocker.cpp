@@ -64,8 +64,12 @@ void DcBlocker::process (float* samples, int numSamples) noexcept
         samples[i] = step (samples[i]);
 }
 
-void DcBlocker::processPair (DcBlocker& left, DcBlocker& right, float* leftSamples, float* rightSamples,
-                             int numSamples) noexcept
+// The two recursions are one short loop bound by its chain of dependent
+// operations, and how fast it runs depends on where it falls against the
+// processor's 64-byte instruction fetch blocks: starting the function on one
+// keeps its cost the same whatever code is linked before it.
+__attribute__ ((aligned (64))) void DcBlocker::processPair (DcBlocker& left, DcBlocker& right, float* leftSamples,
+                                                            float* rightSamples, int numSamples) noexcept
 {
     const bool leftRests = left.isAtRest() && isSilent (leftSamples, numSamples);
     const bool rightRests = right.isAtRest() && isSilent (rightSamples, numSamples);
