@@ -1,6 +1,9 @@
 #include "render/WavOutput.h"
 #include "RenderTestSupport.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <sstream>
 
 using namespace vyr::test;
@@ -261,4 +264,48 @@ TEST (WavOutput, SummaryReportsLengthFormatAndLevels)
         EXPECT_EQ (summary.contains ("note: the output clips"), c.clips) << summary;
         target.deleteFile();
     }
+}
+
+// A disk that fills as the file is closed: the writer's last writes fail
+// without telling it, so the file must be checked, and the render refused
+// rather than a truncated file put in place of the target.
+TEST (WavOutput, AFileCutShortAtTheLastWriteIsReportedAndNotKept)
+{
+    ScratchFolder scratch;
+    // A second of sound in a render's small blocks, which the file stream
+    // gathers and writes out as it fills; the last of them stay gathered
+    // until the file is closed.
+    std::vector<juce::AudioBuffer<float>> blocks;
+    for (int i = 0; i < 94; ++i)
+        blocks.push_back (block (512, { { 0, 511, 0.5f } }));
+
+    const auto full = scratch.file ("full.wav");
+    ASSERT_TRUE (writeBlocks (full, blocks, 0).has_value());
+    const auto fullSize = full.getSize();
+
+    // A file-size limit just under the finished size: every write before
+    // the writer closes fits, the last one does not.
+    rlimit previous {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
+    const auto previousSignal = signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = (rlim_t) fullSize - 512;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    const auto target = scratch.file ("cut.wav");
+    rezudo::WavOutput out (target, 32);
+    const bool opened = out.open (48000.0, 2);
+    bool wrote = opened;
+    for (const auto& b : blocks)
+        wrote = wrote && out.write (b, b.getNumSamples());
+
+    const bool finished = wrote && out.finish (0);
+
+    setrlimit (RLIMIT_FSIZE, &previous);
+    signal (SIGXFSZ, previousSignal);
+
+    ASSERT_TRUE (wrote) << out.error();
+    EXPECT_FALSE (finished);
+    EXPECT_TRUE (out.error().contains ("disk full")) << out.error();
+    EXPECT_FALSE (target.exists());
 }

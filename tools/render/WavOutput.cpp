@@ -123,6 +123,14 @@ bool WavOutput::finish (juce::int64 minimumLength)
 
     writer.reset(); // completes the header
 
+    // The writer cannot report a failure of its last writes, made as it
+    // closes the file (a disk that fills at the very end), so the file is
+    // checked to hold every sample: the smallest WAV header is 44 bytes.
+    const auto dataBytes = written * numChannels * (bitDepth / 8);
+
+    if (temporary->getFile().getSize() < 44 + dataBytes)
+        return failWith ("cannot write \"" + target.getFullPathName() + "\" (disk full?)");
+
     if (! temporary->overwriteTargetFileWithTemporary())
         return failWith ("cannot replace \"" + target.getFullPathName() + "\"");
 
