@@ -43,18 +43,28 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocatesEvenWhileStealingAndAutomating)
     }
 }
 
+namespace
+{
+// A voice that plays any sound and does nothing but what a test has it do
+// while it renders.
+struct ProbeVoice : juce::SynthesiserVoice
+{
+    bool canPlaySound (juce::SynthesiserSound*) override { return true; }
+    void startNote (int, float, juce::SynthesiserSound*, int) override {}
+    void stopNote (float, bool) override {}
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int, int) override {}
+    using juce::SynthesiserVoice::renderNextBlock;
+};
+} // namespace
+
 // Guards the test above against a count that sees nothing: a voice that
 // allocates while it renders shows up in what the fixture counts inside
 // processBlock.
 TEST (RealTimeSafety, TheCounterSeesAllocationsInsideProcessBlock)
 {
-    struct AllocatingVoice : juce::SynthesiserVoice
+    struct AllocatingVoice : ProbeVoice
     {
-        bool canPlaySound (juce::SynthesiserSound*) override { return true; }
-        void startNote (int, float, juce::SynthesiserSound*, int) override {}
-        void stopNote (float, bool) override {}
-        void pitchWheelMoved (int) override {}
-        void controllerMoved (int, int) override {}
         using juce::SynthesiserVoice::renderNextBlock;
         void renderNextBlock (juce::AudioBuffer<float>&, int, int) override
         {
@@ -77,13 +87,8 @@ TEST (RealTimeSafety, TheCounterSeesAllocationsInsideProcessBlock)
 TEST (RealTimeSafety, DenormalsAreFlushedDuringTheBlockAndRestoredAfter)
 {
     // A sound that records the floating-point mode the voices run in.
-    struct ModeProbe : juce::SynthesiserVoice
+    struct ModeProbe : ProbeVoice
     {
-        bool canPlaySound (juce::SynthesiserSound*) override { return true; }
-        void startNote (int, float, juce::SynthesiserSound*, int) override {}
-        void stopNote (float, bool) override {}
-        void pitchWheelMoved (int) override {}
-        void controllerMoved (int, int) override {}
         using juce::SynthesiserVoice::renderNextBlock;
         void renderNextBlock (juce::AudioBuffer<float>&, int, int) override
         {

@@ -5,10 +5,9 @@
 #include <memory>
 
 // Loads a plug-in bundle from disk through JUCE's VST3 or LV2 hosting, as a
-// DAW does: scan it, then instantiate the class it describes. The renderer,
-// the tests that host the built bundles and the benchmarks all load through
-// here, and none of them links the plug-in's own code, so what they play is
-// exactly what a host would.
+// DAW does: scan it, then instantiate the class it describes. The renderer and
+// the tests that host the built bundles load through here, and none of them links the plug-in's own code, so what they
+// play is exactly what a host would.
 namespace vyr::hosting
 {
 struct LoadedPlugin
