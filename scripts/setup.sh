@@ -14,6 +14,8 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libgtest-dev libbenchmark-dev
+    # A lean polysynth the peer benchmark plays beside ours.
+    mda-lv2
     libhwy-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core

@@ -1,0 +1,247 @@
+// Our LV2 beside a lean peer, Debian's mda JX10 (an eight-voice polysynth),
+// both hosted through JUCE's LV2 hosting exactly as a host would load them,
+// at 48 kHz with 512-sample stereo blocks, playing the same notes. Also hosted:
+// a do-nothing instrument built through the same plug-in wrapper (the floor
+// an instrument at rest can reach) and, for information, our VST3.
+//
+// Each figure is a real-time factor: seconds of audio rendered per second of
+// the playing thread's CPU time. The contenders' runs alternate, so a change
+// in the machine's speed touches all of them alike; the clock is read once
+// per run of many blocks, not per block, since a clock call would weigh on
+// the lightest figures; each figure is the median of several runs.
+//
+// Usage: vyr_bench_peer [--runs N] [--seconds S]  (CPU seconds per run)
+
+#include "hosting/PluginLoader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int numChannels = 2;
+
+struct Contender
+{
+    const char* name;
+    vyr::hosting::LoadedPlugin plugin;
+    std::vector<double> factors; // one per run, for the scenario being measured
+};
+
+struct Scenario
+{
+    const char* name;
+    int heldNotes;
+    bool eventEveryTwoSamples;
+};
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+juce::MidiBuffer noteOns (int count)
+{
+    juce::MidiBuffer midi;
+    for (int i = 0; i < count; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, (juce::uint8) 100), 0);
+    return midi;
+}
+
+juce::MidiBuffer releaseEverything()
+{
+    juce::MidiBuffer midi;
+    for (int note = 0; note < 128; ++note)
+        midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+    midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    return midi;
+}
+
+// A note starting and the one before it released in turn, every two samples.
+juce::MidiBuffer eventEveryTwoSamples()
+{
+    juce::MidiBuffer midi;
+    for (int sample = 0, k = 0; sample < blockSize; sample += 2, ++k)
+    {
+        const int note = 72 + (k / 2) % 12;
+        midi.addEvent (k % 2 == 0 ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 90)
+                                  : juce::MidiMessage::noteOff (1, note),
+                       sample);
+    }
+    return midi;
+}
+
+class Player
+{
+public:
+    explicit Player (juce::AudioPluginInstance& p) : plugin (p) { midi.ensureSize (8192); }
+
+    // `blocks` blocks, each given `perBlock` (a host hands the events over
+    // anew every block); returns the CPU time they took.
+    double play (int blocks, const juce::MidiBuffer& perBlock)
+    {
+        const double start = threadCpuSeconds();
+        for (int i = 0; i < blocks; ++i)
+        {
+            midi.clear();
+            midi.addEvents (perBlock, 0, -1, 0);
+            plugin.processBlock (buffer, midi);
+        }
+        return threadCpuSeconds() - start;
+    }
+
+    void playOnce (const juce::MidiBuffer& events, int blocks = 1)
+    {
+        play (1, events);
+        play (blocks - 1, {});
+    }
+
+private:
+    juce::AudioPluginInstance& plugin;
+    juce::AudioBuffer<float> buffer { numChannels, blockSize };
+    juce::MidiBuffer midi;
+};
+
+int blocksFor (double seconds)
+{
+    return (int) (seconds * sampleRate / blockSize);
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const auto n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+double realtimeFactor (int blocks, double cpuSeconds)
+{
+    return blocks * blockSize / sampleRate / cpuSeconds;
+}
+
+// How many blocks make a run of about `cpuSeconds` for this contender now.
+int calibrate (Player& player, const juce::MidiBuffer& perBlock, double cpuSeconds)
+{
+    int blocks = 16;
+    for (;;)
+    {
+        const double took = player.play (blocks, perBlock);
+        if (took >= 0.05)
+            return std::max (16, (int) (blocks * cpuSeconds / took));
+        blocks *= 4;
+    }
+}
+
+bool parseArguments (int argc, char** argv, int& runs, double& seconds)
+{
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        const std::string flag (argv[i]);
+        if (flag == "--runs")
+            runs = std::max (1, std::atoi (argv[i + 1]));
+        else if (flag == "--seconds")
+            seconds = std::max (0.01, std::atof (argv[i + 1]));
+        else
+            return false;
+    }
+    return argc % 2 == 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    int runs = 5;
+    double seconds = 0.3;
+    if (! parseArguments (argc, argv, runs, seconds))
+    {
+        std::fprintf (stderr, "usage: %s [--runs N] [--seconds S]\n", argv[0]);
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    std::vector<Contender> contenders;
+    contenders.push_back (
+        { "REZUDO LV2", vyr::hosting::loadPlugin (juce::File (VYR_LV2_BUNDLE), sampleRate, blockSize) });
+    contenders.push_back ({ "mda JX10", vyr::hosting::loadLv2Plugin (juce::File (VYR_PEER_LV2_BUNDLE), VYR_PEER_LV2_URI,
+                                                                     sampleRate, blockSize) });
+    contenders.push_back (
+        { "floor LV2", vyr::hosting::loadPlugin (juce::File (VYR_FLOOR_LV2_BUNDLE), sampleRate, blockSize) });
+    contenders.push_back (
+        { "REZUDO VST3", vyr::hosting::loadPlugin (juce::File (VYR_VST3_BUNDLE), sampleRate, blockSize) });
+
+    for (auto& contender : contenders)
+    {
+        if (! contender.plugin)
+        {
+            std::fprintf (stderr, "%s: %s\n", contender.name, contender.plugin.error.toRawUTF8());
+            return 1;
+        }
+
+        auto& instance = *contender.plugin.instance;
+        instance.enableAllBuses();
+        instance.setPlayConfigDetails (0, numChannels, sampleRate, blockSize);
+        instance.prepareToPlay (sampleRate, blockSize);
+    }
+
+    std::vector<Player> players;
+    for (auto& contender : contenders)
+        players.emplace_back (*contender.plugin.instance);
+
+    const Scenario scenarios[] = { { "none (at rest)", 0, false },
+                                   { "one note", 1, false },
+                                   { "eight notes", 8, false },
+                                   { "event every 2 samples", 8, true } };
+
+    std::printf ("48000 Hz, %d-sample stereo blocks; real-time factor (audio seconds per CPU second, higher is "
+                 "lighter),\nmedian of %d alternating runs of about %.2f CPU seconds each\n\n",
+                 blockSize, runs, seconds);
+    std::printf ("%-22s %12s %12s %12s %12s   %12s %16s\n", "notes held", "REZUDO LV2", "mda JX10", "floor LV2",
+                 "REZUDO VST3", "REZUDO/JX10", "cost/floor cost");
+
+    const auto dense = eventEveryTwoSamples();
+
+    for (const auto& scenario : scenarios)
+    {
+        const juce::MidiBuffer none;
+        const auto& perBlock = scenario.eventEveryTwoSamples ? dense : none;
+        std::vector<int> blocks;
+
+        for (auto& player : players)
+        {
+            // Everything released and rung out (past the longest tail), then
+            // the notes, held past their attacks.
+            player.playOnce (releaseEverything(), blocksFor (10.0));
+            player.playOnce (noteOns (scenario.heldNotes), blocksFor (2.0));
+            blocks.push_back (calibrate (player, perBlock, seconds));
+        }
+
+        for (auto& contender : contenders)
+            contender.factors.clear();
+
+        for (int run = 0; run < runs; ++run)
+            for (size_t i = 0; i < players.size(); ++i)
+                contenders[i].factors.push_back (realtimeFactor (blocks[i], players[i].play (blocks[i], perBlock)));
+
+        const double ours = median (contenders[0].factors);
+        const double peer = median (contenders[1].factors);
+        const double floor = median (contenders[2].factors);
+        std::printf ("%-22s %12.1f %12.1f %12.1f %12.1f   %11.2fx %16.2f\n", scenario.name, ours, peer, floor,
+                     median (contenders[3].factors), ours / peer, floor / ours);
+    }
+
+    std::printf ("\nREZUDO/JX10 above 1 means ours is lighter; cost/floor cost is our LV2's CPU time over the "
+                 "do-nothing instrument's.\n");
+
+    for (auto& contender : contenders)
+        contender.plugin.instance->releaseResources();
+
+    return 0;
+}
