@@ -10,7 +10,8 @@
 // per run of many blocks, not per block, since a clock call would weigh on
 // the lightest figures; each figure is the median of several runs.
 //
-// Usage: vyr_bench_peer [--runs N] [--seconds S]  (CPU seconds per run)
+// Usage: vyr_bench_peer [--runs N] [--seconds S] [--only rest|one|eight|events]
+// (S: CPU seconds per run; --only: just that case)
 
 #include "hosting/PluginLoader.h"
 
@@ -35,6 +36,7 @@ struct Contender
 
 struct Scenario
 {
+    const char* key; // for --only
     const char* name;
     int heldNotes;
     bool eventEveryTwoSamples;
@@ -139,7 +141,7 @@ int calibrate (Player& player, const juce::MidiBuffer& perBlock, double cpuSecon
     }
 }
 
-bool parseArguments (int argc, char** argv, int& runs, double& seconds)
+bool parseArguments (int argc, char** argv, int& runs, double& seconds, std::string& only)
 {
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -148,6 +150,8 @@ bool parseArguments (int argc, char** argv, int& runs, double& seconds)
             runs = std::max (1, std::atoi (argv[i + 1]));
         else if (flag == "--seconds")
             seconds = std::max (0.01, std::atof (argv[i + 1]));
+        else if (flag == "--only")
+            only = argv[i + 1];
         else
             return false;
     }
@@ -159,9 +163,10 @@ int main (int argc, char** argv)
 {
     int runs = 5;
     double seconds = 0.3;
-    if (! parseArguments (argc, argv, runs, seconds))
+    std::string only;
+    if (! parseArguments (argc, argv, runs, seconds, only))
     {
-        std::fprintf (stderr, "usage: %s [--runs N] [--seconds S]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s [--runs N] [--seconds S] [--only rest|one|eight|events]\n", argv[0]);
         return 2;
     }
 
@@ -195,10 +200,10 @@ int main (int argc, char** argv)
     for (auto& contender : contenders)
         players.emplace_back (*contender.plugin.instance);
 
-    const Scenario scenarios[] = { { "none (at rest)", 0, false },
-                                   { "one note", 1, false },
-                                   { "eight notes", 8, false },
-                                   { "event every 2 samples", 8, true } };
+    const Scenario scenarios[] = { { "rest", "none (at rest)", 0, false },
+                                   { "one", "one note", 1, false },
+                                   { "eight", "eight notes", 8, false },
+                                   { "events", "event every 2 samples", 8, true } };
 
     std::printf ("48000 Hz, %d-sample stereo blocks; real-time factor (audio seconds per CPU second, higher is "
                  "lighter),\nmedian of %d alternating runs of about %.2f CPU seconds each\n\n",
@@ -210,6 +215,9 @@ int main (int argc, char** argv)
 
     for (const auto& scenario : scenarios)
     {
+        if (! only.empty() && only != scenario.key)
+            continue;
+
         const juce::MidiBuffer none;
         const auto& perBlock = scenario.eventEveryTwoSamples ? dense : none;
         std::vector<int> blocks;

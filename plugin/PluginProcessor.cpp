@@ -30,9 +30,14 @@ StringProcessor::StringProcessor() :
     // Every event on its own sample, so a render does not depend on where
     // the host's block boundaries fall.
     synth.setMinimumRenderingSubdivisionSize (1, false);
+
+    keyboardState.addListener (&keyboardNotesWaiting);
 }
 
-StringProcessor::~StringProcessor() = default;
+StringProcessor::~StringProcessor()
+{
+    keyboardState.removeListener (&keyboardNotesWaiting);
+}
 
 const juce::String StringProcessor::getName() const
 {
@@ -62,8 +67,6 @@ void StringProcessor::releaseResources() {}
 
 void StringProcessor::processBlock (juce::AudioBuffer<float>& hostBuffer, juce::MidiBuffer& midiMessages)
 {
-    juce::ScopedNoDenormals noDenormals;
-
     const int numSamples = hostBuffer.getNumSamples();
     // A host may hand over fewer channels than the layout declares (never
     // touch one that is not there) or more (those are not the plug-in's: they
@@ -77,34 +80,42 @@ void StringProcessor::processBlock (juce::AudioBuffer<float>& hostBuffer, juce::
     buffer.clear();
 
     // An empty block has no sample to place the on-screen keyboard's notes
-    // at; they wait for the next block instead of being lost.
+    // at; they wait for the next block instead of being lost. The keyboard
+    // also shows the notes the host plays, so the host's MIDI goes through it
+    // whenever there is any.
     if (numSamples > 0)
-        keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
+    {
+        const bool keyboardPlayed = keyboardNotesWaiting.take();
 
-    synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
+        if (keyboardPlayed || ! midiMessages.isEmpty())
+            keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
+    }
 
     // The ensemble needs a stereo pair; in mono it is skipped and its state
     // does not advance.
-    if (numWritable >= 2)
+    const bool stereo = numWritable >= 2;
+    setOutputChainTargets (stereo);
+
+    // Nothing sounding, nothing to start and every stage settled: the block
+    // is the silence it was cleared to, and only the ensemble's LFO and line
+    // positions move on. An instrument left at rest costs next to nothing.
+    if (midiMessages.isEmpty() && isOutputChainAtRest (stereo) && ! synth.hasSoundingVoice())
     {
-        chorus.setRate (rateParam->load (std::memory_order_relaxed));
-        chorus.setDepthMs (2.0f + 9.0f * ensembleParam->load (std::memory_order_relaxed));
-        chorus.setMix (0.6f);
-        chorus.setFeedback (0.0f);
+        if (stereo)
+            chorus.passSilence (numSamples);
+
+        meterLevels[1].store (0.0f, std::memory_order_relaxed);
+        return;
+    }
+
+    // Set here, past the block at rest, which has no arithmetic to flush and
+    // would spend more on switching the mode than on everything else.
+    juce::ScopedNoDenormals noDenormals;
+
+    synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
+
+    if (stereo)
         chorus.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
-    }
-
-    drive.setGain (1.0f + 23.0f * driveParam->load (std::memory_order_relaxed));
-    drive.setMix (1.0f);
-
-    volumeGain.setTarget (juce::Decibels::decibelsToGain (volumeParam->load (std::memory_order_relaxed)));
-
-    if (rampsStartAtTargets)
-    {
-        drive.jumpToTargets();
-        volumeGain.jumpTo (volumeGain.getTarget());
-        rampsStartAtTargets = false;
-    }
 
     drive.process (buffer);
 
@@ -129,6 +140,41 @@ void StringProcessor::processBlock (juce::AudioBuffer<float>& hostBuffer, juce::
 
     meterLevels[1].store (buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f,
                           std::memory_order_relaxed);
+}
+
+void StringProcessor::setOutputChainTargets (bool stereo) noexcept
+{
+    if (stereo)
+    {
+        chorus.setRate (rateParam->load (std::memory_order_relaxed));
+        chorus.setDepthMs (2.0f + 9.0f * ensembleParam->load (std::memory_order_relaxed));
+        chorus.setMix (0.6f);
+        chorus.setFeedback (0.0f);
+    }
+
+    drive.setGain (1.0f + 23.0f * driveParam->load (std::memory_order_relaxed));
+    drive.setMix (1.0f);
+
+    // The power is only taken when the setting moves: it would be a good part
+    // of what a block at rest costs.
+    if (const float volumeDb = volumeParam->load (std::memory_order_relaxed); volumeDb != lastVolumeDb)
+    {
+        volumeGain.setTarget (juce::Decibels::decibelsToGain (volumeDb));
+        lastVolumeDb = volumeDb;
+    }
+
+    if (rampsStartAtTargets)
+    {
+        drive.jumpToTargets();
+        volumeGain.jumpTo (volumeGain.getTarget());
+        rampsStartAtTargets = false;
+    }
+}
+
+bool StringProcessor::isOutputChainAtRest (bool stereo) const noexcept
+{
+    return (! stereo || chorus.isAtRest()) && drive.isAtRest() && dcBlockers[0].isAtRest() &&
+           dcBlockers[1].isAtRest() && volumeGain.isAtTarget();
 }
 
 bool StringProcessor::isSilent (const juce::AudioBuffer<float>& buffer) noexcept

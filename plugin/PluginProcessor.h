@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 // The plug-in's audio processor: eight string voices, then the ensemble, the
 // drive, a DC blocker and the output volume. Member order is load-bearing: `apvts` is built
@@ -58,7 +59,40 @@ public:
 
 private:
     static bool isSilent (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    // The ensemble's (in stereo), the drive's and the volume's settings for
+    // the block, read from the parameters.
+    void setOutputChainTargets (bool stereo) noexcept;
+
+    // Every stage after the voices settled, so silence in gives silence out
+    // and changes nothing but the ensemble's LFO and line positions.
+    bool isOutputChainAtRest (bool stereo) const noexcept;
     void applyVolume (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+
+    // Notes played on the editor's keyboard wait inside keyboardState behind
+    // its lock. Every one of them passes its listeners, so this flag says
+    // when there are any, and a block with no MIDI and nothing waiting never
+    // takes that lock.
+    class KeyboardNotesWaiting : public juce::MidiKeyboardState::Listener
+    {
+    public:
+        void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override { set(); }
+        void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override { set(); }
+
+        // Whether notes arrived since the last call. Read before it is reset,
+        // since a reset is a locked instruction and usually nothing waits.
+        bool take() noexcept
+        {
+            return waiting.load (std::memory_order_relaxed) && waiting.exchange (false, std::memory_order_acquire);
+        }
+
+    private:
+        void set() noexcept { waiting.store (true, std::memory_order_release); }
+
+        std::atomic<bool> waiting { false };
+    };
+
+    KeyboardNotesWaiting keyboardNotesWaiting;
 
     vyr::TanhDrive drive;
     vyr::ModChorus chorus;
@@ -68,6 +102,7 @@ private:
     std::atomic<float>* driveParam = nullptr;
     std::atomic<float>* volumeParam = nullptr;
     vyr::Glide volumeGain { 1.0f };
+    float lastVolumeDb = std::numeric_limits<float>::quiet_NaN(); // the setting volumeGain's target is for
 
     // The first block after construction or prepareToPlay starts the ramps at
     // the parameters' values: there is no earlier setting to glide from.

@@ -10,6 +10,20 @@ void StringSynth::handleMidiEvent (const juce::MidiMessage& message)
     juce::Synthesiser::handleMidiEvent (message);
 }
 
+bool StringSynth::hasSoundingVoice() noexcept
+{
+    for (int index = 0; index < voices.size(); ++index)
+    {
+        auto* voice = voices.getUnchecked (index);
+        auto* stringVoice = voiceKinds.asStringVoice (index, voice);
+
+        if (stringVoice != nullptr ? stringVoice->isSounding() : voice->isVoiceActive())
+            return true;
+    }
+
+    return false;
+}
+
 StringVoice* StringSynth::VoiceKinds::asStringVoice (int index, juce::SynthesiserVoice* voice) noexcept
 {
     if (index >= rememberedVoices)

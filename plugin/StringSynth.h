@@ -15,6 +15,10 @@ public:
     // ones, which are not notes and must not take voices.
     void handleMidiEvent (const juce::MidiMessage& message) override;
 
+    // Whether any voice sounds: a note held or releasing, or a cut note
+    // fading out. With none, and no MIDI to come, rendering adds nothing.
+    bool hasSoundingVoice() noexcept;
+
     // Which voices of a list are string voices. With every event on its own
     // sample the voices are rendered once per event, so each voice's type
     // test is done once and remembered.

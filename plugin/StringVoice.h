@@ -26,7 +26,7 @@ public:
 // would click: it fades out over 5 ms with its own oscillators and filter,
 // alongside the voice's next note. The voice is free for that next note at
 // once, so the synthesiser's voice allocation is unchanged.
-class StringVoice : public juce::SynthesiserVoice
+class StringVoice final : public juce::SynthesiserVoice
 {
 public:
     explicit StringVoice (VoiceParams& sharedParams);
@@ -56,6 +56,9 @@ public:
     void leaveLanes (const vyr::syn::VoiceLanes& lanes, int firstLane) noexcept;
 
     bool isFading() const noexcept { return fade.active; }
+
+    // A note held or releasing, or a cut note still fading out.
+    bool isSounding() const noexcept { return getCurrentlyPlayingNote() >= 0 || fade.active; }
 
     double getFrequency() const noexcept { return frequency; }
     float getVelocityGain() const noexcept { return velocityGain; }

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 HWY_BEFORE_NAMESPACE();
@@ -45,38 +47,62 @@ void CallSinCosTwoPi (const double* phases, double* sines, double* cosines, int 
 
 namespace
 {
-// The per-step change inside the current binade when it is the same for
-// every step there, or a negative value when it is not (ties, which round
-// differently from step to step, and everything outside the usual ranges).
-double stepWithinBinade (double phase, double increment, double& binadeEnd) noexcept
+double powerOfTwo (std::uint64_t biasedExponent) noexcept
 {
-    if (! (phase >= std::numeric_limits<double>::min() && phase < 1.0 && increment > 0.0 && increment < 1.0))
+    const std::uint64_t bits = biasedExponent << 52;
+    double value;
+    std::memcpy (&value, &bits, sizeof value);
+    return value;
+}
+} // namespace
+
+double Lfo::stepWithinBinade (double p, double& binadeEnd) noexcept
+{
+    // Read straight from the bits, as this runs every block even at rest:
+    // a positive normal phase lies in [2^(e - 1023), 2^(e - 1022)) for its
+    // biased exponent e, where doubles are 2^(e - 1075) apart. (A negative
+    // one has the sign bit in e and matches no binade worked out below.)
+    std::uint64_t bits;
+    std::memcpy (&bits, &p, sizeof bits);
+    const std::uint64_t exponent = bits >> 52;
+
+    // The binade and the increment of the last call: usually the case, as
+    // the phase stays in [0.5, 1) half the time.
+    if (exponent == lastBinade.exponent && increment == lastBinade.increment)
+    {
+        binadeEnd = lastBinade.end;
+        return lastBinade.step;
+    }
+
+    // A spacing below the normal range (phases that small step one by one),
+    // and everything outside the usual ranges.
+    if (! (p < 1.0 && exponent > 52 && increment > 0.0 && increment < 1.0))
         return -1.0;
 
-    int exponent = 0;
-    std::frexp (phase, &exponent); // phase in [2^(exponent - 1), 2^exponent)
-    binadeEnd = std::ldexp (1.0, exponent);
-    const double spacing = std::ldexp (1.0, exponent - 53);
+    binadeEnd = powerOfTwo (exponent + 1);
+    const double spacing = powerOfTwo (exponent - 52);
 
-    // Both exact: a scaling by a power of two, and the fraction of a number
-    // below 2^52.
-    const double units = increment / spacing;
+    // All exact: a scaling by a power of two, the whole part of a positive
+    // number below 2^52, and its fraction.
+    const double units = increment * powerOfTwo (2098 - exponent);
     if (! (units < 0x1p52))
         return -1.0;
 
-    const double whole = std::floor (units);
+    const auto whole = static_cast<double> (static_cast<std::int64_t> (units));
     const double fraction = units - whole;
 
     if (fraction == 0.5)
         return -1.0;
 
-    return (fraction < 0.5 ? whole : whole + 1.0) * spacing;
+    const double step = (fraction < 0.5 ? whole : whole + 1.0) * spacing;
+    lastBinade = { exponent, increment, step, binadeEnd };
+    return step;
 }
-} // namespace
 
 void Lfo::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
+    increment = rate / sampleRate;
     phase = 0.0;
 }
 
@@ -89,7 +115,7 @@ void Lfo::advance (int numSteps, double* phasesAfter) noexcept
     while (done < numSteps)
     {
         double binadeEnd = 0.0;
-        const double step = stepWithinBinade (p, increment, binadeEnd);
+        const double step = stepWithinBinade (p, binadeEnd);
         int runLength = 0;
 
         if (step == 0.0)
@@ -98,10 +124,21 @@ void Lfo::advance (int numSteps, double* phasesAfter) noexcept
         }
         else if (step > 0.0)
         {
-            // Steps that certainly start and end inside the binade; two to
-            // spare for the rounding of this estimate.
-            const double room = (binadeEnd - p) / step - 2.0;
-            runLength = room > 0.0 ? static_cast<int> (std::min (room, static_cast<double> (numSteps - done))) : 0;
+            // Steps that certainly start and end inside the binade, with two
+            // to spare. Usually all the rest fit, which needs no division:
+            // multiples of the spacing below the binade's end are exact, so
+            // the sum rounds past the end only if it truly lies past it.
+            const int wanted = numSteps - done;
+
+            if (p + (static_cast<double> (wanted) + 2.0) * step < binadeEnd)
+            {
+                runLength = wanted;
+            }
+            else
+            {
+                const double room = (binadeEnd - p) / step - 2.0;
+                runLength = room > 0.0 ? static_cast<int> (std::min (room, static_cast<double> (wanted))) : 0;
+            }
         }
 
         if (runLength > 0)

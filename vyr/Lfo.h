@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace vyr
 {
@@ -28,7 +29,15 @@ public:
     static constexpr int maxRun = 256;
 
     void prepare (double sampleRate) noexcept;
-    void setRate (double hz) noexcept { increment = hz / sampleRate; }
+    // Called every block, so the division waits until the rate moves.
+    void setRate (double hz) noexcept
+    {
+        if (hz != rate)
+        {
+            rate = hz;
+            increment = hz / sampleRate;
+        }
+    }
     void resetPhase (double newPhase) noexcept { phase = newPhase; }
 
     double getPhase() const noexcept { return phase; }
@@ -45,7 +54,23 @@ public:
     void run (int numSteps, double* sines, double* cosines) noexcept;
 
 private:
+    // The per-step change inside the binade of the phase p when it is the
+    // same for every step there, or a negative value when it is not (ties,
+    // which round differently from step to step, and everything outside the
+    // usual ranges); binadeEnd receives where the binade ends.
+    double stepWithinBinade (double p, double& binadeEnd) noexcept;
+
+    // The step last worked out: the binade's biased exponent, the increment,
+    // the step and the binade's end.
+    struct BinadeStep
+    {
+        std::uint64_t exponent = 0; // no binade
+        double increment = 0.0, step = -1.0, end = 0.0;
+    };
+    BinadeStep lastBinade;
+
     double sampleRate = 44100.0;
+    double rate = 0.0;
     double phase = 0.0;
     double increment = 0.0;
 

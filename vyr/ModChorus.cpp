@@ -75,16 +75,9 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
 
         // Silence into silent lines gives silence out and leaves the lines
         // silent: only the LFO and the write positions move on.
-        if (zeroRunL >= n && zeroRunR >= n && isSilent (l, frames) && isSilent (r, frames))
+        if (isAtRest() && isSilent (l, frames) && isSilent (r, frames))
         {
-            lfo.advance (frames);
-
-            // The glide moves on as if every frame had been processed.
-            depth.skip (frames);
-
-            writeL = (writeL + frames) % n;
-            writeR = (writeR + frames) % n;
-            lastWetL = lastWetR = 0.0f;
+            passSilence (frames);
             continue;
         }
 
@@ -113,6 +106,29 @@ void ModChorus::process (float* left, float* right, int numSamples) noexcept
         processChannel ({ lineL, writeL, lastWetL, zeroRunL }, l, delaysL.data(), frames, deepest);
         processChannel ({ lineR, writeR, lastWetR, zeroRunR }, r, delaysR.data(), frames, deepest);
     }
+}
+
+bool ModChorus::isAtRest() const noexcept
+{
+    const auto n = static_cast<int> (lineL.size());
+    return zeroRunL >= n && zeroRunR >= n;
+}
+
+void ModChorus::passSilence (int numSamples) noexcept
+{
+    const auto n = static_cast<int> (lineL.size());
+
+    if (n < 3)
+        return; // not prepared, as in process()
+
+    lfo.advance (numSamples);
+
+    // The glide moves on as if every frame had been processed.
+    depth.skip (numSamples);
+
+    writeL = (writeL + numSamples) % n;
+    writeR = (writeR + numSamples) % n;
+    lastWetL = lastWetR = 0.0f;
 }
 
 void ModChorus::processChannel (Channel c, float* io, const float* delays, int numSamples, float deepestMs) noexcept

@@ -31,6 +31,15 @@ public:
 
     void process (float* left, float* right, int numSamples) noexcept;
 
+    // Both lines hold nothing but silence: silence in gives silence out, and
+    // passSilence() is all a block of it needs.
+    bool isAtRest() const noexcept;
+
+    // numSamples of silence through silent lines: only the LFO, the depth's
+    // glide and the write positions move on, exactly as process() would
+    // move them.
+    void passSilence (int numSamples) noexcept;
+
     int getLineLength() const noexcept { return static_cast<int> (lineL.size()); }
     double getLfoPhase() const noexcept { return lfo.getPhase(); }
     double getLfoIncrement() const noexcept { return lfo.getIncrement(); }

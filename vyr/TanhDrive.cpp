@@ -233,6 +233,12 @@ void TanhDrive::processChannelChunkSampleBySample (float* samples, int slot, int
     lastAntiderivative[slot] = pF;
 }
 
+bool TanhDrive::isAtRest() const noexcept
+{
+    return lastArg[0] == static_cast<double> (bias) && lastArg[1] == static_cast<double> (bias) && gain.isAtTarget() &&
+           mix.isAtTarget();
+}
+
 bool TanhDrive::isSilentAtRest (const float* samples, int slot, int numFrames) const noexcept
 {
     // Resting on the bias, silence in gives exactly zero out and leaves the

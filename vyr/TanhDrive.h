@@ -33,6 +33,11 @@ public:
     // Processes every channel of the buffer in place over its whole length.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    // Resting on the curve's rest point with gain and mix at their targets:
+    // silence in gives exactly zero out and changes nothing, so a block of
+    // silence needs no processing at all.
+    bool isAtRest() const noexcept;
+
     float getCurrentGain() const noexcept { return gain.getCurrent(); }
     float getCurrentMix() const noexcept { return mix.getCurrent(); }
 

@@ -63,8 +63,10 @@ struct ProbeVoice : juce::SynthesiserVoice
 // processBlock.
 TEST (RealTimeSafety, TheCounterSeesAllocationsInsideProcessBlock)
 {
+    // Sounding all the time, as if it held a note, so every block renders it.
     struct AllocatingVoice : ProbeVoice
     {
+        bool isVoiceActive() const override { return true; }
         using juce::SynthesiserVoice::renderNextBlock;
         void renderNextBlock (juce::AudioBuffer<float>&, int, int) override
         {
