@@ -1,5 +1,6 @@
 #include "TanhDrive.h"
 
+#include "DriveSteps.h"
 #include "LogCosh.h"
 #include "SampleChecks.h"
 
@@ -47,17 +48,20 @@ double logCoshOf (double v) noexcept
 }
 
 // Where a sample sits on the curve: scaled by the gain, shifted by the bias.
-inline double curveArgument (float x, float gain) noexcept
+// Through the block kernel, as the values of a chunk are.
+double curveArgument (float x, float gain) noexcept
 {
-    return static_cast<double> (x) * static_cast<double> (gain) + static_cast<double> (TanhDrive::bias);
+    double v;
+    CallCurveArguments (&x, &gain, static_cast<double> (TanhDrive::bias), &v, 1);
+    return v;
 }
 
 // One sample out of the stage, from its dry value x and the curve's mean over
-// the step: the rest level taken off, the level restored, the dry blended in.
-inline float shapedSample (float x, double meanTanh, double tanhBias, float normaliser, float mixAmount) noexcept
+// the step, through the block kernel.
+float shapedSample (float x, double meanTanh, double tanhBias, float normaliser, float mixAmount) noexcept
 {
-    const float wet = static_cast<float> (meanTanh - tanhBias) * normaliser;
-    return x * (1.0f - mixAmount) + wet * mixAmount;
+    CallShapeSamples (&x, &meanTanh, tanhBias, &normaliser, &mixAmount, 1);
+    return x;
 }
 } // namespace
 
@@ -157,9 +161,7 @@ void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, do
     if (isSilentAtRest (samples, slot, numFrames))
         return;
 
-    for (int j = 0; j < numFrames; ++j)
-        args[(size_t) j] = curveArgument (samples[j], gains[(size_t) j]);
-
+    CallCurveArguments (samples, gains.data(), static_cast<double> (bias), args.data(), numFrames);
     CallLogCosh (args.data(), antiderivatives.data(), numFrames);
 
     if (! isFinite (samples, numFrames))
@@ -171,23 +173,9 @@ void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, do
     // Each sample's step starts where the previous one ended: the quotients
     // for the whole chunk at once, then the few steps too small to divide by.
     const double pv = lastArg[slot], pF = lastAntiderivative[slot];
-    const double* const v = args.data();
-    const double* const F = antiderivatives.data();
-    double* const q = quotients.data();
 
-    // The divisions on their own, plain arithmetic on plain arrays, so that
-    // they vectorise; the search for tiny steps is a cheap pass of its own.
-    q[0] = (F[0] - pF) / (v[0] - pv);
-
-    for (int j = 1; j < numFrames; ++j)
-        q[j] = (F[j] - F[j - 1]) / (v[j] - v[j - 1]);
-
-    bool anyTinyStep = std::abs (v[0] - pv) < smallestStep;
-
-    for (int j = 1; j < numFrames; ++j)
-        anyTinyStep |= std::abs (v[j] - v[j - 1]) < smallestStep;
-
-    if (anyTinyStep)
+    if (CallDifferenceQuotients (args.data(), antiderivatives.data(), pv, pF, smallestStep, quotients.data(),
+                                 numFrames))
     {
         for (int j = 0; j < numFrames; ++j)
         {
@@ -198,9 +186,7 @@ void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, do
         }
     }
 
-    for (int j = 0; j < numFrames; ++j)
-        samples[j] =
-            shapedSample (samples[j], quotients[(size_t) j], tanhBias, normalisers[(size_t) j], mixes[(size_t) j]);
+    CallShapeSamples (samples, quotients.data(), tanhBias, normalisers.data(), mixes.data(), numFrames);
 
     lastArg[slot] = args[(size_t) numFrames - 1];
     lastAntiderivative[slot] = antiderivatives[(size_t) numFrames - 1];
