@@ -92,8 +92,11 @@ public:
         const double start = threadCpuSeconds();
         for (int i = 0; i < blocks; ++i)
         {
-            midi.clear();
-            midi.addEvents (perBlock, 0, -1, 0);
+            // The bytes as they are: adding events one by one searches the
+            // buffer from its start each time, which at an event every two
+            // samples would cost more than some of the instruments.
+            midi.data.clearQuick();
+            midi.data.addArray (perBlock.data);
             plugin.processBlock (buffer, midi);
         }
         return threadCpuSeconds() - start;
