@@ -11,7 +11,9 @@
 // the lightest figures; each figure is the median of several runs.
 //
 // Usage: vyr_bench_peer [--runs N] [--seconds S] [--only rest|one|eight|events]
-// (S: CPU seconds per run; --only: just that case)
+//                       [--lv2 BUNDLE] [--vst3 BUNDLE]
+// (S: CPU seconds per run; --only: just that case; --lv2 and --vst3: another
+// build of ours in place of this tree's, e.g. to measure a change)
 
 #include "hosting/PluginLoader.h"
 
@@ -144,17 +146,29 @@ int calibrate (Player& player, const juce::MidiBuffer& perBlock, double cpuSecon
     }
 }
 
-bool parseArguments (int argc, char** argv, int& runs, double& seconds, std::string& only)
+struct Options
+{
+    int runs = 5;
+    double seconds = 0.3;
+    std::string only;
+    juce::String lv2 = VYR_LV2_BUNDLE, vst3 = VYR_VST3_BUNDLE;
+};
+
+bool parseArguments (int argc, char** argv, Options& options)
 {
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const std::string flag (argv[i]);
         if (flag == "--runs")
-            runs = std::max (1, std::atoi (argv[i + 1]));
+            options.runs = std::max (1, std::atoi (argv[i + 1]));
         else if (flag == "--seconds")
-            seconds = std::max (0.01, std::atof (argv[i + 1]));
+            options.seconds = std::max (0.01, std::atof (argv[i + 1]));
         else if (flag == "--only")
-            only = argv[i + 1];
+            options.only = argv[i + 1];
+        else if (flag == "--lv2")
+            options.lv2 = argv[i + 1];
+        else if (flag == "--vst3")
+            options.vst3 = argv[i + 1];
         else
             return false;
     }
@@ -164,26 +178,30 @@ bool parseArguments (int argc, char** argv, int& runs, double& seconds, std::str
 
 int main (int argc, char** argv)
 {
-    int runs = 5;
-    double seconds = 0.3;
-    std::string only;
-    if (! parseArguments (argc, argv, runs, seconds, only))
+    Options options;
+    if (! parseArguments (argc, argv, options))
     {
-        std::fprintf (stderr, "usage: %s [--runs N] [--seconds S] [--only rest|one|eight|events]\n", argv[0]);
+        std::fprintf (stderr,
+                      "usage: %s [--runs N] [--seconds S] [--only rest|one|eight|events] [--lv2 BUNDLE] "
+                      "[--vst3 BUNDLE]\n",
+                      argv[0]);
         return 2;
     }
+
+    const auto runs = options.runs;
+    const auto seconds = options.seconds;
+    const auto& only = options.only;
 
     juce::ScopedJuceInitialiser_GUI juce;
 
     std::vector<Contender> contenders;
-    contenders.push_back (
-        { "REZUDO LV2", vyr::hosting::loadPlugin (juce::File (VYR_LV2_BUNDLE), sampleRate, blockSize) });
+    contenders.push_back ({ "REZUDO LV2", vyr::hosting::loadPlugin (juce::File (options.lv2), sampleRate, blockSize) });
     contenders.push_back ({ "mda JX10", vyr::hosting::loadLv2Plugin (juce::File (VYR_PEER_LV2_BUNDLE), VYR_PEER_LV2_URI,
                                                                      sampleRate, blockSize) });
     contenders.push_back (
         { "floor LV2", vyr::hosting::loadPlugin (juce::File (VYR_FLOOR_LV2_BUNDLE), sampleRate, blockSize) });
     contenders.push_back (
-        { "REZUDO VST3", vyr::hosting::loadPlugin (juce::File (VYR_VST3_BUNDLE), sampleRate, blockSize) });
+        { "REZUDO VST3", vyr::hosting::loadPlugin (juce::File (options.vst3), sampleRate, blockSize) });
 
     for (auto& contender : contenders)
     {
