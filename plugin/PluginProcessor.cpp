@@ -30,14 +30,9 @@ StringProcessor::StringProcessor() :
     // Every event on its own sample, so a render does not depend on where
     // the host's block boundaries fall.
     synth.setMinimumRenderingSubdivisionSize (1, false);
-
-    keyboardState.addListener (&keyboardNotesWaiting);
 }
 
-StringProcessor::~StringProcessor()
-{
-    keyboardState.removeListener (&keyboardNotesWaiting);
-}
+StringProcessor::~StringProcessor() = default;
 
 const juce::String StringProcessor::getName() const
 {
@@ -67,6 +62,8 @@ void StringProcessor::releaseResources() {}
 
 void StringProcessor::processBlock (juce::AudioBuffer<float>& hostBuffer, juce::MidiBuffer& midiMessages)
 {
+    juce::ScopedNoDenormals noDenormals;
+
     const int numSamples = hostBuffer.getNumSamples();
     // A host may hand over fewer channels than the layout declares (never
     // touch one that is not there) or more (those are not the plug-in's: they
@@ -80,16 +77,9 @@ void StringProcessor::processBlock (juce::AudioBuffer<float>& hostBuffer, juce::
     buffer.clear();
 
     // An empty block has no sample to place the on-screen keyboard's notes
-    // at; they wait for the next block instead of being lost. The keyboard
-    // also shows the notes the host plays, so the host's MIDI goes through it
-    // whenever there is any.
+    // at; they wait for the next block instead of being lost.
     if (numSamples > 0)
-    {
-        const bool keyboardPlayed = keyboardNotesWaiting.take();
-
-        if (keyboardPlayed || ! midiMessages.isEmpty())
-            keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
-    }
+        keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
 
     // The ensemble needs a stereo pair; in mono it is skipped and its state
     // does not advance.
@@ -107,10 +97,6 @@ void StringProcessor::processBlock (juce::AudioBuffer<float>& hostBuffer, juce::
         meterLevels[1].store (0.0f, std::memory_order_relaxed);
         return;
     }
-
-    // Set here, past the block at rest, which has no arithmetic to flush and
-    // would spend more on switching the mode than on everything else.
-    juce::ScopedNoDenormals noDenormals;
 
     synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
 

@@ -69,31 +69,6 @@ private:
     bool isOutputChainAtRest (bool stereo) const noexcept;
     void applyVolume (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
-    // Notes played on the editor's keyboard wait inside keyboardState behind
-    // its lock. Every one of them passes its listeners, so this flag says
-    // when there are any, and a block with no MIDI and nothing waiting never
-    // takes that lock.
-    class KeyboardNotesWaiting : public juce::MidiKeyboardState::Listener
-    {
-    public:
-        void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override { set(); }
-        void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override { set(); }
-
-        // Whether notes arrived since the last call. Read before it is reset,
-        // since a reset is a locked instruction and usually nothing waits.
-        bool take() noexcept
-        {
-            return waiting.load (std::memory_order_relaxed) && waiting.exchange (false, std::memory_order_acquire);
-        }
-
-    private:
-        void set() noexcept { waiting.store (true, std::memory_order_release); }
-
-        std::atomic<bool> waiting { false };
-    };
-
-    KeyboardNotesWaiting keyboardNotesWaiting;
-
     vyr::TanhDrive drive;
     vyr::ModChorus chorus;
     std::array<vyr::DcBlocker, 2> dcBlockers;
