@@ -46,8 +46,20 @@ namespace vyr::test
 constexpr float playOutputBound = 7.69f;
 
 // Samples of processor and model agree within this; an exact zero in either
-// is an exact zero in both.
+// is an exact zero in both, except at the DC blocker's rest (below).
 constexpr float playTolerance = 1.0e-6f;
+
+// The DC blocker puts itself to rest at exactly zero once its input has been
+// zero for two samples and both its sections are below 2^-30 (vyr/DcBlocker.h);
+// the model has the same rule. But the drive's ln cosh differs from the
+// model's std::log (std::cosh) by a few units in the last place, so the two
+// blockers decay from states a rounding apart and can cross the threshold a
+// sample or so apart: one side is then exactly 0 while the other still holds
+// a residue below 2^-30 times the output gain (at most +6 dB, under 2). Only
+// for such a sample is the zero comparison left out; the values still agree
+// within the tolerance, and a blocker that never comes to rest fails the
+// silence check.
+constexpr float restResidue = 2.0f / 1073741824.0f;
 
 class PlayCheck
 {
@@ -193,7 +205,11 @@ private:
                     return fail (at (start + i, ch) + "|" + show (shipped) + "| is above the bound " +
                                  show (playOutputBound));
 
-                if (! (std::abs (shipped - expected) <= playTolerance) || ((shipped == 0.0f) != (expected == 0.0f)))
+                const bool restingApart = (shipped == 0.0f && std::abs (expected) < restResidue) ||
+                                          (expected == 0.0f && std::abs (shipped) < restResidue);
+
+                if (! (std::abs (shipped - expected) <= playTolerance) ||
+                    ((shipped == 0.0f) != (expected == 0.0f) && ! restingApart))
                     return fail (at (start + i, ch) + "the processor gives " + show (shipped) + ", the model " +
                                  show (expected));
 
