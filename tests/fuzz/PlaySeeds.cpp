@@ -1,189 +1,16 @@
-// Writes the play fuzzer's seed sessions, one file each, into the folder
-// given (tests/fuzz/corpus/play is where they are kept):
+// Writes the play fuzzer's seed sessions (support/PlaySeeds.h), one file
+// each, into the folder given; tests/fuzz/corpus/play is where they are kept:
 //
 //     build-fuzz/tests/fuzz/vyr_fuzz_play_seeds tests/fuzz/corpus/play
 //
-// Each seed is a real way of playing, written out below as steps, so that a
-// change to the format (support/PlaySession.h) is a change to this file and
-// the seeds are written again rather than edited by hand.
+// The seeds are written out as steps in that header, so a change to the
+// format (support/PlaySession.h) is a change there and the seeds are written
+// again rather than edited by hand.
 
-#include "support/PlaySession.h"
+#include "support/PlaySeeds.h"
 
 #include <cstdio>
 #include <fstream>
-#include <string>
-
-namespace
-{
-using vyr::test::PlaySession;
-using Event = PlaySession::Event;
-using EventType = PlaySession::EventType;
-using Step = PlaySession::Step;
-
-Event event (EventType type, int offset, int a = 0, int b = 0, int channel = 1)
-{
-    Event e;
-    e.type = type;
-    e.channel = channel;
-    e.offset = offset;
-    e.a = a;
-    e.b = b;
-    return e;
-}
-
-Step block (int size, std::vector<Event> events = {})
-{
-    Step s;
-    s.kind = Step::Kind::block;
-    s.size = size;
-    s.events = std::move (events);
-    return s;
-}
-
-// `parameter` is the index in the processor's list: octave, ensemble, rate,
-// tone, attack, release, drive, volume.
-Step parameter (int index, float normalised)
-{
-    Step s;
-    s.kind = Step::Kind::parameter;
-    s.index = index;
-    s.rawValue = (std::uint16_t) std::lround (normalised * 65535.0f);
-    return s;
-}
-
-Step program (int index)
-{
-    Step s;
-    s.kind = Step::Kind::program;
-    s.index = index;
-    return s;
-}
-
-Step prepare (double rate, int blockSize)
-{
-    Step s;
-    s.kind = Step::Kind::prepare;
-    s.rate = rate;
-    s.size = blockSize;
-    return s;
-}
-
-constexpr int release = 5, drive = 6, volume = 7;
-
-// Eight notes of a chord fill the voices; four more, a few samples apart,
-// steal voices whose notes are still sounding, and then steal again while the
-// cut notes fade. A velocity-0 note-on ends one note, a note-off another.
-PlaySession chordWithSteals()
-{
-    PlaySession s;
-    s.stereo = true;
-    s.rate = 48000.0;
-    s.blockSize = 512;
-
-    std::vector<Event> chord;
-    const int notes[] = { 48, 52, 55, 59, 62, 64, 67, 71 };
-    for (int i = 0; i < 8; ++i)
-        chord.push_back (event (EventType::noteOn, 10 * i, notes[i], 40 + 10 * i));
-
-    s.steps = { parameter (release, 0.2f),
-                block (512, chord),
-                block (512),
-                block (300, { event (EventType::noteOn, 0, 74, 100), event (EventType::noteOn, 3, 76, 90),
-                              event (EventType::noteOn, 7, 79, 127), event (EventType::noteOn, 120, 83, 1) }),
-                block (512, { event (EventType::noteOn, 5, 50, 0), event (EventType::noteOff, 40, 55, 64) }),
-                block (0),
-                block (512),
-                block (512) };
-    return s;
-}
-
-// A block as full of events as a session allows, on several channels and
-// samples: notes, both pedals, pitch bend, controllers, program changes, the
-// all-notes-off and all-sound-off messages, around host program and
-// parameter changes (to 0 and 1) and a small block.
-PlaySession denseEvents()
-{
-    PlaySession s;
-    s.stereo = false;
-    s.rate = 44100.0;
-    s.blockSize = 256;
-
-    std::vector<Event> dense;
-    for (int i = 0; i < PlaySession::maxEventsPerBlock; ++i)
-    {
-        const int channel = 1 + i % 3, offset = (i * 37) % 256;
-        switch (i % 8)
-        {
-            case 0:
-                dense.push_back (event (EventType::noteOn, offset, 36 + i, 100, channel));
-                break;
-            case 1:
-                dense.push_back (event (EventType::sustain, offset, 127, 0, channel));
-                break;
-            case 2:
-                dense.push_back (event (EventType::pitchBend, offset, 0, 127, channel));
-                break;
-            case 3:
-                dense.push_back (event (EventType::noteOff, offset, 36 + i - 3, 0, channel));
-                break;
-            case 4:
-                dense.push_back (event (EventType::controller, offset, 1, 90, channel));
-                break;
-            case 5:
-                dense.push_back (event (EventType::sostenuto, offset, 127, 0, channel));
-                break;
-            case 6:
-                dense.push_back (event (EventType::programChange, offset, 2, 0, channel));
-                break;
-            default:
-                dense.push_back (event (EventType::channelPressure, offset, 70, 0, channel));
-                break;
-        }
-    }
-
-    s.steps = { program (1),
-                block (256, dense),
-                parameter (0, 1.0f),
-                parameter (3, 0.0f),
-                block (17, { event (EventType::allNotesOff, 3, 0, 0, 2), event (EventType::sustain, 9, 0, 0, 1) }),
-                program (4),
-                block (256, dense),
-                block (256, { event (EventType::allSoundOff, 100, 0, 0, 3) }),
-                block (256) };
-    return s;
-}
-
-// A held chord while the drive rises from 0 to 1 block by block at full
-// volume, then prepareToPlay again at another rate with the notes held.
-PlaySession driveRamp()
-{
-    PlaySession s;
-    s.stereo = true;
-    s.rate = 96000.0;
-    s.blockSize = 1024;
-
-    s.steps = { parameter (drive, 0.0f), parameter (volume, 1.0f),
-                block (1024, { event (EventType::noteOn, 0, 40, 127), event (EventType::noteOn, 0, 47, 127),
-                               event (EventType::noteOn, 1, 52, 127), event (EventType::noteOn, 2, 88, 127) }) };
-    for (int i = 1; i <= 8; ++i)
-    {
-        s.steps.push_back (parameter (drive, (float) i / 8.0f));
-        s.steps.push_back (block (1024));
-    }
-    s.steps.push_back (prepare (44100.0, 512));
-    s.steps.push_back (block (512));
-    s.steps.push_back (block (512, { event (EventType::noteOff, 100, 47, 0) }));
-    return s;
-}
-
-bool write (const std::string& folder, const std::string& name, const PlaySession& session)
-{
-    const auto bytes = session.encode();
-    std::ofstream file (folder + "/" + name, std::ios::binary);
-    file.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
-    return file.good();
-}
-} // namespace
 
 int main (int argc, char** argv)
 {
@@ -193,12 +20,19 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const std::string folder = argv[1];
-    const bool ok = write (folder, "chord-with-steals", chordWithSteals()) &&
-                    write (folder, "dense-events", denseEvents()) && write (folder, "drive-ramp", driveRamp());
+    for (const auto& [name, session] : vyr::test::playSeeds::all())
+    {
+        const auto bytes = session.encode();
+        const auto path = std::string (argv[1]) + "/" + name;
+        std::ofstream file (path, std::ios::binary);
+        file.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
 
-    if (! ok)
-        std::fprintf (stderr, "could not write the seeds into %s\n", folder.c_str());
+        if (! file.good())
+        {
+            std::fprintf (stderr, "could not write %s\n", path.c_str());
+            return 1;
+        }
+    }
 
-    return ok ? 0 : 1;
+    return 0;
 }
