@@ -152,7 +152,9 @@ inline PlaySession denseEvents()
 }
 
 // A held chord while the drive rises from 0 to 1 block by block at full
-// volume, then prepareToPlay again at another rate with the notes held.
+// volume, then prepareToPlay again with a smaller block size and the notes
+// still held (at the same rate they play on; a new rate would end them, by
+// the framework's rule), and a note let go.
 inline PlaySession driveRamp()
 {
     PlaySession s;
@@ -168,7 +170,7 @@ inline PlaySession driveRamp()
         s.steps.push_back (parameter (drive, (float) i / 8.0f));
         s.steps.push_back (block (1024));
     }
-    s.steps.push_back (prepare (44100.0, 512));
+    s.steps.push_back (prepare (96000.0, 512));
     s.steps.push_back (block (512));
     s.steps.push_back (block (512, { event (EventType::noteOff, 100, 47, 0) }));
     return s;
