@@ -3,6 +3,19 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VYR_HEAP_HOOKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VYR_HEAP_HOOKS 1
+#endif
+
+#if VYR_HEAP_HOOKS
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace
 {
 // Thread-local so that only the thread under test is counted: the framework
@@ -11,9 +24,91 @@ thread_local bool counting = false;
 thread_local std::size_t allocationCount = 0;
 thread_local std::size_t deallocationCount = 0;
 
-void* allocate (std::size_t size)
+// Every heap call is counted where it reaches the C allocator: malloc,
+// calloc and realloc too, which the framework's HeapBlock and Array use and
+// operator new never sees. Under a sanitizer through its hooks, otherwise
+// (glibc) by taking the place of malloc and friends below; operator new goes
+// through malloc either way and adds no count of its own. Elsewhere only
+// operator new is counted.
+void countAllocation() noexcept
 {
     if (counting)
+        ++allocationCount;
+}
+
+void countDeallocation() noexcept
+{
+    if (counting)
+        ++deallocationCount;
+}
+
+#if VYR_HEAP_HOOKS
+constexpr bool newCountsItself = false, alignedNewCountsItself = false;
+
+void countMalloc (const volatile void*, std::size_t)
+{
+    countAllocation();
+}
+
+void countFree (const volatile void*)
+{
+    countDeallocation();
+}
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countMalloc, countFree);
+#elif defined(__GLIBC__)
+// aligned_alloc is glibc's own, not counted below; its free is.
+constexpr bool newCountsItself = false, alignedNewCountsItself = true;
+#else
+constexpr bool newCountsItself = true, alignedNewCountsItself = true;
+#endif
+} // namespace
+
+#if ! VYR_HEAP_HOOKS && defined(__GLIBC__)
+// glibc lets a program provide malloc, free, calloc and realloc and keeps
+// its own under these names, so every other allocation function it has
+// (memalign, posix_memalign, aligned_alloc) still pairs with this free.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void __libc_free (void*);
+
+    void* malloc (std::size_t size)
+    {
+        countAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        countAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, std::size_t size)
+    {
+        countAllocation();
+        if (p != nullptr)
+            countDeallocation();
+        return __libc_realloc (p, size);
+    }
+
+    void free (void* p)
+    {
+        if (p != nullptr)
+            countDeallocation();
+        __libc_free (p);
+    }
+}
+#endif
+
+namespace
+{
+void* allocate (std::size_t size)
+{
+    if (newCountsItself && counting)
         ++allocationCount;
 
     if (void* p = std::malloc (size == 0 ? 1 : size))
@@ -24,7 +119,7 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (counting)
+    if (alignedNewCountsItself && counting)
         ++allocationCount;
 
     const auto align = static_cast<std::size_t> (alignment);
@@ -41,7 +136,7 @@ void release (void* p) noexcept
     if (p == nullptr)
         return;
 
-    if (counting)
+    if (newCountsItself && counting)
         ++deallocationCount;
 
     std::free (p);
