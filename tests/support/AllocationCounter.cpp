@@ -20,7 +20,14 @@ namespace
 {
 // Thread-local so that only the thread under test is counted: the framework
 // may run its own threads at the same time.
-thread_local bool counting = false;
+// What is counted now: nothing, every heap call, or operator new's only.
+enum Counting
+{
+    notCounting,
+    everyCall,
+    operatorNewCalls
+};
+thread_local int counting = notCounting;
 thread_local std::size_t allocationCount = 0;
 thread_local std::size_t deallocationCount = 0;
 
@@ -32,13 +39,13 @@ thread_local std::size_t deallocationCount = 0;
 // operator new is counted.
 void countAllocation() noexcept
 {
-    if (counting)
+    if (counting == everyCall)
         ++allocationCount;
 }
 
 void countDeallocation() noexcept
 {
-    if (counting)
+    if (counting == everyCall)
         ++deallocationCount;
 }
 
@@ -57,17 +64,15 @@ void countFree (const volatile void*)
 
 [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countMalloc, countFree);
 #elif defined(__GLIBC__)
-// aligned_alloc is glibc's own, not counted below; its free is.
-constexpr bool newCountsItself = false, alignedNewCountsItself = true;
+constexpr bool newCountsItself = false, alignedNewCountsItself = false;
 #else
 constexpr bool newCountsItself = true, alignedNewCountsItself = true;
 #endif
 } // namespace
 
 #if ! VYR_HEAP_HOOKS && defined(__GLIBC__)
-// glibc lets a program provide malloc, free, calloc and realloc and keeps
-// its own under these names, so every other allocation function it has
-// (memalign, posix_memalign, aligned_alloc) still pairs with this free.
+// glibc lets a program provide its allocation functions and keeps its own
+// under these names.
 extern "C"
 {
     void* __libc_malloc (std::size_t);
@@ -101,6 +106,36 @@ extern "C"
             countDeallocation();
         __libc_free (p);
     }
+
+    // The aligned ones too, so that everything the free above counts was
+    // counted when it was taken.
+    void* __libc_memalign (std::size_t, std::size_t);
+
+    void* memalign (std::size_t alignment, std::size_t size)
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** out, std::size_t alignment, std::size_t size)
+    {
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return 22; // EINVAL
+
+        countAllocation();
+        void* p = __libc_memalign (alignment, size);
+        if (p == nullptr)
+            return 12; // ENOMEM
+
+        *out = p;
+        return 0;
+    }
 }
 #endif
 
@@ -108,7 +143,7 @@ namespace
 {
 void* allocate (std::size_t size)
 {
-    if (newCountsItself && counting)
+    if (counting == operatorNewCalls || (newCountsItself && counting == everyCall))
         ++allocationCount;
 
     if (void* p = std::malloc (size == 0 ? 1 : size))
@@ -119,7 +154,7 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (alignedNewCountsItself && counting)
+    if (counting == operatorNewCalls || (alignedNewCountsItself && counting == everyCall))
         ++allocationCount;
 
     const auto align = static_cast<std::size_t> (alignment);
@@ -136,7 +171,7 @@ void release (void* p) noexcept
     if (p == nullptr)
         return;
 
-    if (newCountsItself && counting)
+    if (counting == operatorNewCalls || (newCountsItself && counting == everyCall))
         ++deallocationCount;
 
     std::free (p);
@@ -217,10 +252,10 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
 
 namespace vyr::test
 {
-ScopedAllocationCounter::ScopedAllocationCounter() noexcept :
+ScopedAllocationCounter::ScopedAllocationCounter (Calls calls) noexcept :
     allocationsAtStart (allocationCount), deallocationsAtStart (deallocationCount), wasCounting (counting)
 {
-    counting = true;
+    counting = calls == Calls::every ? everyCall : operatorNewCalls;
 }
 
 ScopedAllocationCounter::~ScopedAllocationCounter()
