@@ -47,6 +47,11 @@ protected:
     void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
     using juce::Synthesiser::renderVoices;
 
+    // The framework's stealing rule, choice for choice, without its heap use
+    // on the audio thread (StringSynthStealing.cpp).
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                              int midiNoteNumber) const override;
+
 private:
     VoiceKinds voiceKinds;
 };

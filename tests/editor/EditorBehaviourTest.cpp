@@ -234,7 +234,7 @@ TEST_F (EditorTest, OpeningAndClosingManyTimesChangesAndLeaksNothing)
 
     for (int i = 0; i < warmUpCycles + 40; ++i)
     {
-        ScopedAllocationCounter counter;
+        ScopedAllocationCounter counter (ScopedAllocationCounter::Calls::operatorNew);
         {
             auto editor = openEditor();
             (void) editor->createComponentSnapshot (editor->getLocalBounds());

@@ -60,30 +60,43 @@ struct ProbeVoice : juce::SynthesiserVoice
 
 // Guards the test above against a count that sees nothing: a voice that
 // allocates while it renders shows up in what the fixture counts inside
-// processBlock.
+// processBlock, through operator new and through malloc, which the
+// framework's HeapBlock and Array use.
 TEST (RealTimeSafety, TheCounterSeesAllocationsInsideProcessBlock)
 {
     // Sounding all the time, as if it held a note, so every block renders it.
     struct AllocatingVoice : ProbeVoice
     {
+        explicit AllocatingVoice (bool viaMalloc) : useMalloc (viaMalloc) {}
+
         bool isVoiceActive() const override { return true; }
         using juce::SynthesiserVoice::renderNextBlock;
         void renderNextBlock (juce::AudioBuffer<float>&, int, int) override
         {
             // Kept, so that the compiler cannot leave the allocation out.
-            scratch = std::make_unique<std::vector<float>> (100);
+            if (useMalloc)
+                heapBlock.malloc (100);
+            else
+                scratch = std::make_unique<std::vector<float>> (100);
         }
+
+        bool useMalloc;
         std::unique_ptr<std::vector<float>> scratch;
+        juce::HeapBlock<float> heapBlock;
     };
 
-    ProcessorFixture f (48000.0, 64, 2);
-    f.renderBlock (64);
-    ASSERT_EQ (f.log().allocations, 0u);
+    for (bool viaMalloc : { false, true })
+    {
+        SCOPED_TRACE (viaMalloc ? "malloc" : "operator new");
+        ProcessorFixture f (48000.0, 64, 2);
+        f.renderBlock (64);
+        ASSERT_EQ (f.log().allocations, 0u);
 
-    f.processor.synth.addVoice (new AllocatingVoice());
-    f.render (2 * 64);
-    EXPECT_GE (f.log().allocations, 2u);
-    EXPECT_GE (f.log().deallocations, 2u);
+        f.processor.synth.addVoice (new AllocatingVoice (viaMalloc));
+        f.render (3 * 64);
+        EXPECT_GE (f.log().allocations, 2u);
+        EXPECT_GE (f.log().deallocations, 2u);
+    }
 }
 
 TEST (RealTimeSafety, DenormalsAreFlushedDuringTheBlockAndRestoredAfter)

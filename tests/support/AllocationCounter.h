@@ -11,7 +11,19 @@ namespace vyr::test
 class ScopedAllocationCounter
 {
 public:
-    ScopedAllocationCounter() noexcept;
+    enum class Calls
+    {
+        // Every call into the heap: operator new, and malloc, calloc and
+        // realloc, which the framework's HeapBlock and Array use. What the
+        // audio thread must never make.
+        every,
+        // operator new and delete only, for a balance of what C++ code takes
+        // and gives back; the C libraries underneath (fonts, the display)
+        // keep caches of their own that they fill and trim at any time.
+        operatorNew
+    };
+
+    explicit ScopedAllocationCounter (Calls calls = Calls::every) noexcept;
     ~ScopedAllocationCounter();
 
     std::size_t allocations() const noexcept;
@@ -22,6 +34,6 @@ public:
 
 private:
     std::size_t allocationsAtStart, deallocationsAtStart;
-    bool wasCounting;
+    int wasCounting;
 };
 } // namespace vyr::test

@@ -20,10 +20,18 @@ inline ReferenceSettings settingsOf (StringProcessor& p)
 
 struct ReferenceRun
 {
-    ReferenceRun (double sampleRate, int channels) : fixture (sampleRate, 512, channels), numChannels (channels)
+    ReferenceRun (double sampleRate, int channels, int blockSize = 512) :
+        fixture (sampleRate, blockSize, channels), numChannels (channels)
     {
         reference.prepare (sampleRate);
         referenceMidi.ensureSize (1 << 16);
+    }
+
+    // prepareToPlay again on both, as a host does partway through.
+    void prepare (double sampleRate, int blockSize)
+    {
+        fixture.prepare (sampleRate, blockSize);
+        reference.prepare (sampleRate);
     }
 
     // One block through both; returns the largest difference between them.
