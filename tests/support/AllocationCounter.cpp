@@ -13,7 +13,10 @@
 #endif
 
 #if VYR_HEAP_HOOKS
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes of both GCC and clang provide this, but only clang
+// ships the header that declares it (sanitizer/allocator_interface.h).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                          void (*freeHook) (const volatile void*));
 #endif
 
 namespace
