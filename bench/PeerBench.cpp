@@ -15,6 +15,7 @@
 // (S: CPU seconds per run; --only: just that case; --lv2 and --vst3: another
 // build of ours in place of this tree's, e.g. to measure a change)
 
+#include "BenchMidi.h"
 #include "hosting/PluginLoader.h"
 
 #include <algorithm>
@@ -51,34 +52,12 @@ double threadCpuSeconds()
     return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }
 
-juce::MidiBuffer noteOns (int count)
-{
-    juce::MidiBuffer midi;
-    for (int i = 0; i < count; ++i)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, (juce::uint8) 100), 0);
-    return midi;
-}
-
 juce::MidiBuffer releaseEverything()
 {
     juce::MidiBuffer midi;
     for (int note = 0; note < 128; ++note)
         midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
     midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
-    return midi;
-}
-
-// A note starting and the one before it released in turn, every two samples.
-juce::MidiBuffer eventEveryTwoSamples()
-{
-    juce::MidiBuffer midi;
-    for (int sample = 0, k = 0; sample < blockSize; sample += 2, ++k)
-    {
-        const int note = 72 + (k / 2) % 12;
-        midi.addEvent (k % 2 == 0 ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 90)
-                                  : juce::MidiMessage::noteOff (1, note),
-                       sample);
-    }
     return midi;
 }
 
@@ -232,7 +211,7 @@ int main (int argc, char** argv)
     std::printf ("%-22s %12s %12s %12s %12s   %12s %16s\n", "notes held", "REZUDO LV2", "mda JX10", "floor LV2",
                  "REZUDO VST3", "REZUDO/JX10", "cost/floor cost");
 
-    const auto dense = eventEveryTwoSamples();
+    const auto dense = vyr::bench::eventEveryTwoSamples (blockSize);
 
     for (const auto& scenario : scenarios)
     {
@@ -248,7 +227,7 @@ int main (int argc, char** argv)
             // Everything released and rung out (past the longest tail), then
             // the notes, held past their attacks.
             player.playOnce (releaseEverything(), blocksFor (10.0));
-            player.playOnce (noteOns (scenario.heldNotes), blocksFor (2.0));
+            player.playOnce (vyr::bench::heldNotes (scenario.heldNotes), blocksFor (2.0));
             blocks.push_back (calibrate (player, perBlock, seconds));
         }
 

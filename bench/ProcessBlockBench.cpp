@@ -4,6 +4,7 @@
 // speed-up lines at the end compare the two in the same run, since absolute
 // times vary between machines.
 
+#include "BenchMidi.h"
 #include "plugin/PluginProcessor.h"
 #include "support/ReferenceEngine.h"
 #include "vyr/simd/Targets.h"
@@ -19,14 +20,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-juce::MidiBuffer heldNotes (int count)
-{
-    juce::MidiBuffer midi;
-    for (int i = 0; i < count; ++i)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, (juce::uint8) 100), 0);
-    return midi;
-}
-
 void reportRealtimeFactor (benchmark::State& state)
 {
     state.counters["realtime_factor"] =
@@ -39,7 +32,7 @@ void shipped (benchmark::State& state)
     StringProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
-    auto midi = heldNotes ((int) state.range (0));
+    auto midi = vyr::bench::heldNotes ((int) state.range (0));
 
     // Past the attacks, and long enough for silence to settle when idle.
     for (int i = 0; i < 200; ++i)
@@ -57,32 +50,16 @@ void shipped (benchmark::State& state)
     reportRealtimeFactor (state);
 }
 
-// A block of dense playing: eight notes held, and an event every two
-// samples, a note starting and the one before it released in turn, so voices
-// are stolen all the time and every event costs the synthesiser a render call.
-juce::MidiBuffer eventEveryTwoSamples()
-{
-    juce::MidiBuffer midi;
-    for (int sample = 0, k = 0; sample < blockSize; sample += 2, ++k)
-    {
-        const int note = 72 + (k / 2) % 12;
-        midi.addEvent (k % 2 == 0 ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 90)
-                                  : juce::MidiMessage::noteOff (1, note),
-                       sample);
-    }
-    return midi;
-}
-
 void shipped_event_every_two_samples (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     StringProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
-    auto held = heldNotes (8);
+    auto held = vyr::bench::heldNotes (8);
     processor.processBlock (buffer, held);
     // The processor only reads the events, so the same buffer serves every block.
-    auto midi = eventEveryTwoSamples();
+    auto midi = vyr::bench::eventEveryTwoSamples (blockSize);
 
     for (int i = 0; i < 20; ++i)
         processor.processBlock (buffer, midi);
@@ -102,7 +79,7 @@ void reference (benchmark::State& state)
     engine.prepare (sampleRate);
     const vyr::test::ReferenceSettings settings;
     juce::AudioBuffer<float> buffer (2, blockSize);
-    auto midi = heldNotes ((int) state.range (0));
+    auto midi = vyr::bench::heldNotes ((int) state.range (0));
 
     for (int i = 0; i < 200; ++i)
     {
