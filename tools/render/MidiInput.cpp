@@ -35,19 +35,31 @@ bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& sequence, 
         return false;
     }
 
-    juce::FileInputStream stream (file);
+    juce::MemoryBlock bytes;
 
-    if (! stream.openedOk())
+    if (! file.loadFileAsData (bytes))
     {
-        error = "cannot read the MIDI file \"" + file.getFullPathName() + "\": " + stream.getStatus().getErrorMessage();
+        error = "cannot read the MIDI file \"" + file.getFullPathName() + "\"";
         return false;
     }
 
+    if (! readMidiData (bytes.getData(), bytes.getSize(), sequence, error))
+    {
+        error = "\"" + file.getFullPathName() + "\" " + error;
+        return false;
+    }
+
+    return true;
+}
+
+bool readMidiData (const void* data, size_t size, juce::MidiMessageSequence& sequence, juce::String& error)
+{
+    juce::MemoryInputStream stream (data, size, false);
     juce::MidiFile midi;
 
     if (! midi.readFrom (stream, true))
     {
-        error = "\"" + file.getFullPathName() + "\" is not a Standard MIDI File";
+        error = "is not a Standard MIDI File";
         return false;
     }
 
@@ -60,7 +72,7 @@ bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& sequence, 
 
     if (sequence.getNumEvents() == 0)
     {
-        error = "the MIDI file \"" + file.getFullPathName() + "\" has no events to play";
+        error = "has no events to play";
         return false;
     }
 
@@ -112,7 +124,7 @@ MidiBlockFeed::MidiBlockFeed (const juce::MidiMessageSequence& s, double rate) :
 {
 }
 
-void MidiBlockFeed::fillBlock (juce::MidiBuffer& midi, juce::int64 position, int numSamples)
+int MidiBlockFeed::fillBlock (juce::MidiBuffer& midi, juce::int64 position, int numSamples)
 {
     midi.clear();
 
@@ -126,5 +138,7 @@ void MidiBlockFeed::fillBlock (juce::MidiBuffer& midi, juce::int64 position, int
 
         midi.addEvent (message, (int) (at - position));
     }
+
+    return numSamples;
 }
 } // namespace rezudo

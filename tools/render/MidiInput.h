@@ -14,6 +14,10 @@ namespace rezudo
 // nothing to play.
 bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& sequence, juce::String& error);
 
+// The same, for a file's bytes already in memory. The reason completes a
+// sentence that starts with the file's name: "is not a Standard MIDI File".
+bool readMidiData (const void* data, size_t size, juce::MidiMessageSequence& sequence, juce::String& error);
+
 // Four slow chords and a held one in A minor, about 13 s, played when no
 // MIDI file is given.
 juce::MidiMessageSequence demoPhrase();
@@ -28,10 +32,12 @@ public:
     // The sequence must outlive the feed.
     MidiBlockFeed (const juce::MidiMessageSequence& sequence, double sampleRate);
 
-    // Replaces `midi` with the events on samples position to
-    // position + numSamples - 1, each at its offset within the block. Blocks
-    // are asked for in order, each starting where the last one ended.
-    void fillBlock (juce::MidiBuffer& midi, juce::int64 position, int numSamples);
+    // Replaces `midi` with the events of the block that starts at `position`,
+    // each at its offset within the block, and returns the block's length:
+    // maxSamples, or fewer where the events would not all fit in one block a
+    // plug-in format carries. Blocks are asked for in order, each starting
+    // where the last one ended.
+    int fillBlock (juce::MidiBuffer& midi, juce::int64 position, int maxSamples);
 
     // The sample of the sequence's last event.
     juce::int64 lastEventSample() const noexcept { return lastEvent; }

@@ -66,19 +66,20 @@ bool play (juce::AudioPluginInstance& plugin, MidiBlockFeed& feed, const RenderF
     juce::MidiBuffer midi;
     progress.start();
 
-    for (juce::int64 position = 0; position < limit; position += format.blockSize)
+    for (juce::int64 position = 0; position < limit;)
     {
-        feed.fillBlock (midi, position, format.blockSize);
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
+        const int length = feed.fillBlock (midi, position, format.blockSize);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), length);
+        block.clear();
+        plugin.processBlock (block, midi);
 
-        if (! output.write (buffer, format.blockSize))
+        if (! output.write (block, length))
             return false;
 
-        progress.update ((double) (position + format.blockSize) / format.sampleRate,
-                         (double) limit / format.sampleRate);
+        position += length;
+        progress.update ((double) position / format.sampleRate, (double) limit / format.sampleRate);
 
-        if (position + format.blockSize >= lastEvent && output.silentRun() >= silenceToStop)
+        if (position >= lastEvent && output.silentRun() >= silenceToStop)
             break;
     }
 
