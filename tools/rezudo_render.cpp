@@ -3,9 +3,9 @@
 // through JUCE's VST3 and LV2 hosting and never links the plug-in's code, so
 // what it renders is what a DAW would play.
 
+#include "hosting/PluginLoader.h"
 #include "render/MidiInput.h"
 #include "render/OfflineRender.h"
-#include "hosting/PluginLoader.h"
 #include "render/PluginSettings.h"
 #include "render/RenderProgress.h"
 #include "render/WavOutput.h"
@@ -51,6 +51,22 @@ juce::File defaultPlugin()
     return juce::File ("~/.vst3").getChildFile (built.getFileName());
 }
 
+// What did not play exactly where the file says is told even with --quiet:
+// the render succeeded, but not quite as asked.
+void printEventReport (const rezudo::EventReport& events, double sampleRate, std::ostream& out)
+{
+    if (events.moved > 0)
+        out << "rezudo-render: warning: " << events.moved << " event" << (events.moved == 1 ? "" : "s")
+            << " on samples crowded past what the plug-in format carries in one block played up to "
+            << events.largestMove << " sample" << (events.largestMove == 1 ? "" : "s") << " ("
+            << juce::String (1000.0 * (double) events.largestMove / sampleRate, 3) << " ms) late" << std::endl;
+
+    if (events.tooLarge > 0)
+        out << "rezudo-render: warning: " << events.tooLarge << " SysEx message"
+            << (events.tooLarge == 1 ? " was" : "s were")
+            << " larger than the plug-in format carries in one block and not sent" << std::endl;
+}
+
 int run (const RenderOptions& options)
 {
     const auto output = resolve (options.outputPath);
@@ -66,6 +82,12 @@ int run (const RenderOptions& options)
         sequence = rezudo::demoPhrase();
     else if (! rezudo::readMidiFile (resolve (options.midiPath), sequence, error))
         return fail (error);
+
+    // A file whose timing is absurd (a tick of a minute, a tempo of an hour
+    // a beat) would otherwise fill the disk with a render nobody wanted.
+    if (const double length = sequence.getEndTime(); length > options.maxSeconds)
+        return fail ("the render would last at least " + juce::String (length, 1) + " s, longer than the limit of " +
+                     juce::String (options.maxSeconds) + " s (--max-seconds raises it)");
 
     const auto bundle = options.pluginPath.isNotEmpty() ? resolve (options.pluginPath) : defaultPlugin();
     auto loaded = vyr::hosting::loadPlugin (bundle, options.sampleRate, options.blockSize);
@@ -89,8 +111,9 @@ int run (const RenderOptions& options)
     rezudo::WavOutput wav (output, options.bitDepth);
     rezudo::RenderProgress progress (std::cerr, ! options.quiet && isatty (STDERR_FILENO));
 
+    rezudo::EventReport events;
     const bool rendered = rezudo::renderToWav (plugin, settings, sequence, { options.sampleRate, options.blockSize },
-                                               wav, progress, error);
+                                               wav, progress, events, error);
 
     // The summary and an error go to the same terminal as the progress line;
     // printed while it still stands, they would run on from its end.
@@ -101,6 +124,8 @@ int run (const RenderOptions& options)
 
     if (! options.quiet)
         wav.printSummary (std::cout);
+
+    printEventReport (events, options.sampleRate, std::cerr);
 
     return 0;
 }

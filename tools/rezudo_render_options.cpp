@@ -37,6 +37,7 @@ juce::String usageText()
            "  --rate HZ            sample rate, 8000 to 384000 (default 48000)\n"
            "  --block N            block size in samples, 1 to 16384 (default 512)\n"
            "  --bits 16|24|32      WAV sample format; 32 is float (default 24)\n"
+           "  --max-seconds S      refuse a MIDI file that lasts longer than S seconds (default 3600)\n"
            "  --list               list the plug-in's programs and parameters, render nothing\n"
            "  -q, --quiet          no progress and no summary\n"
            "  --version            the program's version\n"
@@ -133,6 +134,16 @@ const Option optionTable[] = {
           if (! parseNumber (value, size) || size != std::floor (size) || size < minBlockSize || size > maxBlockSize)
               return "the block size must be a whole number of samples from 1 to 16384, got \"" + value + "\"";
           o.blockSize = (int) size;
+          return {};
+      } },
+    { nullptr, "--max-seconds", true,
+      [] (RenderOptions& o, const juce::String& value) -> juce::String
+      {
+          double seconds = 0.0;
+
+          if (! parseNumber (value, seconds) || seconds <= 0.0)
+              return "--max-seconds must be a positive number of seconds, got \"" + value + "\"";
+          o.maxSeconds = seconds;
           return {};
       } },
     { nullptr, "--bits", true,

@@ -19,7 +19,8 @@ struct RenderOptions
     juce::String outputPath;
     double sampleRate = 48000.0;
     int blockSize = 512;
-    int bitDepth = 24; // 16 or 24 bit integer, 32 bit float
+    int bitDepth = 24;          // 16 or 24 bit integer, 32 bit float
+    double maxSeconds = 3600.0; // the longest render that starts; the last event must come before it
     bool quiet = false;
     bool list = false;
     bool help = false;

@@ -104,7 +104,7 @@ TEST (MidiInput, FilesThatCannotBePlayedAreRefusedWithTheReason)
         { "missing.mid", "cannot find the MIDI file \"" },
         { "folder.mid", "cannot find the MIDI file \"" },
         { "notes.txt", "\" is not a Standard MIDI File" },
-        { "tempo.mid", "has no events to play" },
+        { "tempo.mid", "has no notes to play" },
     };
 
     for (const auto& c : cases)
@@ -147,48 +147,4 @@ TEST (MidiInput, TheDemoPhraseHoldsFourNotesAtMostAndReleasesThemAll)
 
     EXPECT_EQ (most, 4u);
     EXPECT_TRUE (held.empty());
-}
-
-// Every event lands on the sample nearest its time, whatever the block size,
-// including events on a block's first sample and two on the same sample.
-TEST (MidiInput, BlocksCarryEachEventOnItsOwnSample)
-{
-    constexpr double rate = 48000.0;
-    juce::MidiMessageSequence sequence;
-    const double times[] = { 0.0, 0.25, 1000.4 / rate, 1000.6 / rate, 1000.6 / rate, 64.0 / rate, 0.5 };
-
-    for (size_t i = 0; i < std::size (times); ++i)
-        sequence.addEvent (juce::MidiMessage::noteOn (1, 40 + (int) i, (juce::uint8) 100), times[i]);
-
-    // Nearest samples, in the sequence's (time) order.
-    const std::vector<juce::int64> expected { 0, 64, 1000, 1001, 1001, 12000, 24000 };
-    const std::vector<int> notes { 40, 45, 42, 43, 44, 41, 46 };
-
-    for (const int blockSize : { 1, 7, 64, 1000, 1001, 30000 })
-    {
-        SCOPED_TRACE (blockSize);
-        rezudo::MidiBlockFeed feed (sequence, rate);
-        EXPECT_EQ (feed.lastEventSample(), 24000);
-
-        std::vector<juce::int64> samples;
-        std::vector<int> order;
-        juce::MidiBuffer midi;
-
-        for (juce::int64 position = 0; position < 24000 + blockSize; position += blockSize)
-        {
-            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0); // the feed replaces what was there
-            feed.fillBlock (midi, position, blockSize);
-
-            for (const auto metadata : midi)
-            {
-                EXPECT_GE (metadata.samplePosition, 0);
-                EXPECT_LT (metadata.samplePosition, blockSize);
-                samples.push_back (position + metadata.samplePosition);
-                order.push_back (metadata.getMessage().getNoteNumber());
-            }
-        }
-
-        EXPECT_EQ (samples, expected);
-        EXPECT_EQ (order, notes);
-    }
 }

@@ -1,29 +1,97 @@
 #include "MidiInput.h"
 
-#include <cmath>
+#include "StandardMidiFile.h"
+
+#include <algorithm>
 #include <vector>
 
 namespace rezudo
 {
 namespace
 {
-// Note-ons that the file never releases are released at its end, so that a
-// truncated file still lets the render finish.
-void releaseHangingNotes (juce::MidiMessageSequence& sequence)
+// Every byte of a file worth playing fits this many times over.
+constexpr size_t maxFileSize = 200 * 1024 * 1024;
+
+// Notes and pedals that the file leaves held are let go at its end, so a
+// truncated file still ends instead of droning to the render's limit.
+void releaseWhatIsHeld (juce::MidiMessageSequence& sequence)
 {
     sequence.updateMatchedPairs();
     const double end = sequence.getEndTime();
-    juce::Array<juce::MidiMessage> offs;
+    juce::Array<juce::MidiMessage> releases;
 
     for (auto* event : sequence)
         if (event->message.isNoteOn() && event->noteOffObject == nullptr)
-            offs.add (juce::MidiMessage::noteOff (event->message.getChannel(), event->message.getNoteNumber())
-                          .withTimeStamp (end));
+            releases.add (juce::MidiMessage::noteOff (event->message.getChannel(), event->message.getNoteNumber())
+                              .withTimeStamp (end));
 
-    for (const auto& off : offs)
-        sequence.addEvent (off);
+    // The sustain and sostenuto pedals, as the file leaves them per channel.
+    for (const int pedal : { 64, 66 })
+    {
+        bool down[17] = {};
+
+        for (auto* event : sequence)
+            if (const auto& m = event->message; m.isController() && m.getControllerNumber() == pedal)
+                down[m.getChannel()] = m.getControllerValue() >= 64;
+
+        for (int channel = 1; channel <= 16; ++channel)
+            if (down[channel])
+                releases.add (juce::MidiMessage::controllerEvent (channel, pedal, 0).withTimeStamp (end));
+    }
+
+    for (const auto& release : releases)
+        sequence.addEvent (release);
 
     sequence.updateMatchedPairs();
+}
+
+// A track's events as the framework's own file reader orders them: in time,
+// a note-off before a note-on of the same tick, with a note-off added before
+// a note that starts again while it still sounds.
+juce::MidiMessageSequence orderedTrack (std::vector<juce::MidiMessage> events)
+{
+    std::stable_sort (events.begin(), events.end(),
+                      [] (const juce::MidiMessage& a, const juce::MidiMessage& b)
+                      {
+                          if (a.getTimeStamp() != b.getTimeStamp())
+                              return a.getTimeStamp() < b.getTimeStamp();
+
+                          return a.isNoteOff() && b.isNoteOn();
+                      });
+
+    juce::MidiMessageSequence track;
+
+    for (auto& event : events)
+        track.addEvent (std::move (event));
+
+    track.updateMatchedPairs();
+    return track;
+}
+
+// The file's tracks timed in seconds. In musical time the framework's own
+// conversion walks the tempo map, so a file plays exactly as it always has.
+juce::MidiFile timedInSeconds (StandardMidiFile& file)
+{
+    juce::MidiFile timed;
+
+    for (auto& events : file.tracks)
+    {
+        auto track = orderedTrack (std::move (events));
+
+        if (file.ticksPerQuarterNote == 0)
+            for (auto* event : track)
+                event->message.setTimeStamp (event->message.getTimeStamp() / file.smpteTicksPerSecond);
+
+        timed.addTrack (track);
+    }
+
+    if (file.ticksPerQuarterNote > 0)
+    {
+        timed.setTicksPerQuarterNote (file.ticksPerQuarterNote);
+        timed.convertTimestampTicksToSeconds();
+    }
+
+    return timed;
 }
 } // namespace
 
@@ -32,6 +100,12 @@ bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& sequence, 
     if (! file.existsAsFile())
     {
         error = "cannot find the MIDI file \"" + file.getFullPathName() + "\"";
+        return false;
+    }
+
+    if (file.getSize() > (juce::int64) maxFileSize)
+    {
+        error = "\"" + file.getFullPathName() + "\" is larger than 200 MB, far more than any MIDI file needs";
         return false;
     }
 
@@ -54,29 +128,36 @@ bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& sequence, 
 
 bool readMidiData (const void* data, size_t size, juce::MidiMessageSequence& sequence, juce::String& error)
 {
-    juce::MemoryInputStream stream (data, size, false);
-    juce::MidiFile midi;
+    sequence.clear();
 
-    if (! midi.readFrom (stream, true))
+    if (size > maxFileSize)
     {
-        error = "is not a Standard MIDI File";
+        error = "is larger than 200 MB, far more than any MIDI file needs";
         return false;
     }
 
-    midi.convertTimestampTicksToSeconds();
+    StandardMidiFile file;
 
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-        for (auto* event : *midi.getTrack (t))
+    if (! parseStandardMidiFile (static_cast<const std::uint8_t*> (data), size, file, error))
+        return false;
+
+    const auto timed = timedInSeconds (file);
+
+    for (int t = 0; t < timed.getNumTracks(); ++t)
+        for (auto* event : *timed.getTrack (t))
             if (! event->message.isMetaEvent())
                 sequence.addEvent (event->message);
 
-    if (sequence.getNumEvents() == 0)
+    // A file without a note would render as silence, which is never what
+    // anyone asked for.
+    if (! std::any_of (sequence.begin(), sequence.end(), [] (auto* event) { return event->message.isNoteOn(); }))
     {
-        error = "has no events to play";
+        error = "has no notes to play";
+        sequence.clear();
         return false;
     }
 
-    releaseHangingNotes (sequence);
+    releaseWhatIsHeld (sequence);
     return true;
 }
 
@@ -112,33 +193,5 @@ juce::MidiMessageSequence demoPhrase()
 
     sequence.updateMatchedPairs();
     return sequence;
-}
-
-juce::int64 secondsToSamples (double seconds, double sampleRate)
-{
-    return (juce::int64) std::llround (seconds * sampleRate);
-}
-
-MidiBlockFeed::MidiBlockFeed (const juce::MidiMessageSequence& s, double rate) :
-    sequence (s), sampleRate (rate), lastEvent (secondsToSamples (s.getEndTime(), rate))
-{
-}
-
-int MidiBlockFeed::fillBlock (juce::MidiBuffer& midi, juce::int64 position, int numSamples)
-{
-    midi.clear();
-
-    for (; nextEvent < sequence.getNumEvents(); ++nextEvent)
-    {
-        const auto& message = sequence.getEventPointer (nextEvent)->message;
-        const auto at = secondsToSamples (message.getTimeStamp(), sampleRate);
-
-        if (at >= position + numSamples)
-            break;
-
-        midi.addEvent (message, (int) (at - position));
-    }
-
-    return numSamples;
 }
 } // namespace rezudo

@@ -1,6 +1,6 @@
 #include "OfflineRender.h"
 
-#include "MidiInput.h"
+#include "MidiBlockFeed.h"
 
 namespace rezudo
 {
@@ -79,7 +79,7 @@ bool play (juce::AudioPluginInstance& plugin, MidiBlockFeed& feed, const RenderF
         position += length;
         progress.update ((double) position / format.sampleRate, (double) limit / format.sampleRate);
 
-        if (position >= lastEvent && output.silentRun() >= silenceToStop)
+        if (position >= lastEvent && feed.isFinished() && output.silentRun() >= silenceToStop)
             break;
     }
 
@@ -89,7 +89,7 @@ bool play (juce::AudioPluginInstance& plugin, MidiBlockFeed& feed, const RenderF
 
 bool renderToWav (juce::AudioPluginInstance& plugin, const PluginSettings& settings,
                   const juce::MidiMessageSequence& sequence, const RenderFormat& format, WavOutput& output,
-                  RenderProgress& progress, juce::String& error)
+                  RenderProgress& progress, EventReport& events, juce::String& error)
 {
     const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
     const int outputChannels = plugin.getTotalNumOutputChannels();
@@ -111,7 +111,8 @@ bool renderToWav (juce::AudioPluginInstance& plugin, const PluginSettings& setti
         return false;
     }
 
-    MidiBlockFeed feed (sequence, format.sampleRate);
+    MidiBlockFeed feed (sequence, format.sampleRate,
+                        EventCapacity::of (plugin.getPluginDescription().pluginFormatName));
 
     if (! play (plugin, feed, format, buffer, output, progress))
     {
@@ -120,6 +121,7 @@ bool renderToWav (juce::AudioPluginInstance& plugin, const PluginSettings& setti
     }
 
     plugin.releaseResources();
+    events = { feed.eventsMoved(), feed.largestMove(), feed.eventsTooLarge() };
 
     if (! output.finish (feed.lastEventSample()))
     {

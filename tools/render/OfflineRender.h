@@ -18,6 +18,14 @@ struct RenderFormat
     int blockSize = 512;
 };
 
+// Events the plug-in format could not take where the file put them.
+struct EventReport
+{
+    juce::int64 moved = 0;       // played a few samples late, on a sample crowded past what a block carries
+    juce::int64 largestMove = 0; // in samples
+    juce::int64 tooLarge = 0;    // larger than a whole block carries, so never sent
+};
+
 // Prepares the plug-in, applies the settings (the program first, so the
 // parameter values override it), opens the output and plays the sequence.
 // The render runs past the last event until the output has been exactly
@@ -26,5 +34,5 @@ struct RenderFormat
 // output or the file cannot be written.
 bool renderToWav (juce::AudioPluginInstance& plugin, const PluginSettings& settings,
                   const juce::MidiMessageSequence& sequence, const RenderFormat& format, WavOutput& output,
-                  RenderProgress& progress, juce::String& error);
+                  RenderProgress& progress, EventReport& events, juce::String& error);
 } // namespace rezudo
