@@ -49,8 +49,9 @@ TEST (MidiInput, BlocksCarryEachEventOnItsOwnSample)
 }
 
 // A block carries what the format allows and no more: it ends before the
-// first event that does not fit, and events piled on one sample past that
-// play on the following samples, each as early as there is room.
+// first sample whose events do not all fit, and events piled on one sample
+// past what a block carries play on the following samples, each as early as
+// there is room.
 TEST (MidiBlockFeed, AFullBlockEndsEarlyAndOverflowMovesByTheFewestSamples)
 {
     constexpr double rate = 1000.0; // a sample a millisecond
@@ -73,8 +74,8 @@ TEST (MidiBlockFeed, AFullBlockEndsEarlyAndOverflowMovesByTheFewestSamples)
 
     const Case cases[] = {
         { "room for all but the last", twoEvents, { 1, 3, 5 }, { 1, 3, 5 }, { 5, 8 }, 0, 0, 0 },
-        { "full on a later sample", twoEvents, { 5, 5, 5, 6, 6, 9 }, { 5, 5, 6, 6, 7, 9 }, { 6, 1, 8 }, 2, 1, 0 },
-        { "a pile on one sample", twoEvents, { 2, 2, 2, 2, 2 }, { 2, 2, 3, 3, 4 }, { 3, 1, 8 }, 3, 2, 0 },
+        { "full on a later sample", twoEvents, { 5, 5, 5, 6, 6, 9 }, { 5, 5, 6, 6, 7, 9 }, { 5, 1, 1, 8 }, 2, 1, 0 },
+        { "a pile on one sample", twoEvents, { 2, 2, 2, 2, 2 }, { 2, 2, 3, 3, 4 }, { 2, 1, 1, 8 }, 3, 2, 0 },
         { "bytes rather than events", twoAtoms, { 0, 0, 0, 4 }, { 0, 0, 1, 4 }, { 1, 8 }, 1, 1, 0 },
     };
 

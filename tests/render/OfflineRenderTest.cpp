@@ -145,9 +145,12 @@ protected:
         std::ostringstream quiet;
         rezudo::RenderProgress progress (quiet, false);
         juce::String error;
+        rezudo::EventReport events;
 
-        EXPECT_TRUE (rezudo::renderToWav (toy, settings, sequence, { rate, blockSize }, output, progress, error))
+        EXPECT_TRUE (
+            rezudo::renderToWav (toy, settings, sequence, { rate, blockSize }, output, progress, events, error))
             << error;
+        EXPECT_EQ (events.moved + events.tooLarge, 0);
         EXPECT_TRUE (toy.released);
         return readWav (target).value_or (Wav {});
     }
@@ -255,7 +258,8 @@ TEST_F (OfflineRender, AnInstrumentWithoutOutputIsRefusedAndNothingIsWritten)
     rezudo::RenderProgress progress (quiet, false);
     juce::String error;
 
-    EXPECT_FALSE (rezudo::renderToWav (toy, {}, notes ({ { 0.0, 0.5 } }), {}, output, progress, error));
+    rezudo::EventReport events;
+    EXPECT_FALSE (rezudo::renderToWav (toy, {}, notes ({ { 0.0, 0.5 } }), {}, output, progress, events, error));
     EXPECT_EQ (error, "the plug-in has no audio output");
     EXPECT_TRUE (scratch.fileNames().isEmpty());
 }

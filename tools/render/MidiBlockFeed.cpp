@@ -30,53 +30,86 @@ MidiBlockFeed::MidiBlockFeed (const juce::MidiMessageSequence& s, double rate, E
 {
 }
 
+juce::int64 MidiBlockFeed::dueSample (int index) const
+{
+    return secondsToSamples (sequence.getEventPointer (index)->message.getTimeStamp(), sampleRate);
+}
+
+void MidiBlockFeed::add (juce::MidiBuffer& midi, juce::int64 position, juce::int64 at)
+{
+    const auto& message = sequence.getEventPointer (nextEvent)->message;
+
+    if (const auto late = at - dueSample (nextEvent); late > 0)
+    {
+        ++moved;
+        furthestMove = juce::jmax (furthestMove, late);
+    }
+
+    midi.addEvent (message, (int) (at - position));
+    ++nextEvent;
+}
+
 int MidiBlockFeed::fillBlock (juce::MidiBuffer& midi, juce::int64 position, int maxSamples)
 {
     midi.clear();
-    int length = maxSamples, events = 0;
+    int events = 0;
     juce::int64 bytes = 0;
-    juce::int64 lastFilled = -1;
+    const int numEvents = sequence.getNumEvents();
 
-    for (; nextEvent < sequence.getNumEvents(); ++nextEvent)
+    const auto costOf = [this] (int index)
+    { return EventCapacity::costOf (sequence.getEventPointer (index)->message.getRawDataSize()); };
+
+    // An event held back from a full block plays on this block's first sample.
+    const auto sampleOf = [this, position] (int index) { return juce::jmax (dueSample (index), position); };
+
+    while (nextEvent < numEvents)
     {
-        const auto& message = sequence.getEventPointer (nextEvent)->message;
-        const auto due = secondsToSamples (message.getTimeStamp(), sampleRate);
+        const auto at = sampleOf (nextEvent);
 
-        // An event held back from a full block plays at this block's start.
-        const auto at = juce::jmax (due, position);
-
-        if (at >= position + length)
+        if (at >= position + maxSamples)
             break;
 
-        const auto cost = capacity.costOf (message.getRawDataSize());
+        // The events of one sample go into a block together where they fit.
+        int groupEnd = nextEvent, groupEvents = 0;
+        juce::int64 groupBytes = 0;
 
-        if (cost > capacity.maxBytes)
+        for (; groupEnd < numEvents && sampleOf (groupEnd) == at; ++groupEnd)
         {
-            ++tooLarge;
-            continue;
+            if (const auto cost = costOf (groupEnd); cost <= capacity.maxBytes)
+            {
+                ++groupEvents;
+                groupBytes += cost;
+            }
         }
 
-        if (events == capacity.maxEvents || bytes + cost > capacity.maxBytes)
-        {
-            // The block is full: it ends before this event's sample, or just
-            // after it when earlier events already play there, and the event
-            // starts the next block.
-            length = (int) (at - position) + (lastFilled == at ? 1 : 0);
-            break;
-        }
+        const bool fits = events + groupEvents <= capacity.maxEvents && bytes + groupBytes <= capacity.maxBytes;
 
-        if (at != due)
-        {
-            ++moved;
-            furthestMove = juce::jmax (furthestMove, at - due);
-        }
+        // A sample that does not fit after others starts the next block.
+        if (! fits && at > position)
+            return (int) (at - position);
 
-        midi.addEvent (message, (int) (at - position));
-        lastFilled = at;
-        ++events;
-        bytes += cost;
+        // More on one sample than any block carries: what fits plays now,
+        // the rest on the samples after it.
+        for (; nextEvent < groupEnd;)
+        {
+            const auto cost = costOf (nextEvent);
+
+            if (cost > capacity.maxBytes)
+            {
+                ++tooLarge;
+                ++nextEvent;
+                continue;
+            }
+
+            if (events == capacity.maxEvents || bytes + cost > capacity.maxBytes)
+                return 1;
+
+            add (midi, position, at);
+            ++events;
+            bytes += cost;
+        }
     }
 
-    return length;
+    return maxSamples;
 }
 } // namespace rezudo

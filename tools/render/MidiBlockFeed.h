@@ -60,6 +60,9 @@ public:
     juce::int64 eventsTooLarge() const noexcept { return tooLarge; }
 
 private:
+    juce::int64 dueSample (int index) const;
+    void add (juce::MidiBuffer& midi, juce::int64 position, juce::int64 at);
+
     const juce::MidiMessageSequence& sequence;
     const double sampleRate;
     const EventCapacity capacity;
