@@ -391,6 +391,23 @@ TEST (MalformedMidi, RareButLegalEncodingsPlayAsTheirPlainEquivalent)
               return noteAndEnd (f).data();
           },
           plainNote },
+        { "a file wrapped in RIFF (.rmi)",
+          [plainNote]
+          {
+              const auto smf = plainNote();
+              const auto le = [] (size_t v) -> Bytes {
+                  return { (std::uint8_t) v, (std::uint8_t) (v >> 8), (std::uint8_t) (v >> 16),
+                           (std::uint8_t) (v >> 24) };
+              };
+              Bytes riff { 'R', 'I', 'F', 'F' };
+              const auto riffSize = le (smf.size() + 12), dataSize = le (smf.size());
+              riff.insert (riff.end(), riffSize.begin(), riffSize.end());
+              riff.insert (riff.end(), { 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a' });
+              riff.insert (riff.end(), dataSize.begin(), dataSize.end());
+              riff.insert (riff.end(), smf.begin(), smf.end());
+              return riff;
+          },
+          plainNote },
         { "SMPTE drop-frame time, 29.97 frames a second",
           []
           {

@@ -271,6 +271,25 @@ private:
         return true;
     }
 
+    // A channel message's data bytes, which the caller has found in place:
+    // each must be below 0x80.
+    bool readChannelMessage (std::uint8_t status, size_t& position, double ticks,
+                             std::vector<juce::MidiMessage>& events)
+    {
+        const auto count = (size_t) dataBytesOf (status);
+
+        for (size_t i = 0; i < count; ++i)
+            if (data[position + i] >= 0x80)
+                return fail (channelMessageName (status) + " whose data byte is the status byte " +
+                                 hexByte (data[position + i]),
+                             position + i);
+
+        events.push_back (count == 1 ? juce::MidiMessage (status, data[position], ticks)
+                                     : juce::MidiMessage (status, data[position], data[position + 1], ticks));
+        position += count;
+        return true;
+    }
+
     static void addSysEx (std::vector<juce::MidiMessage>& events, const std::vector<std::uint8_t>& body, double ticks)
     {
         events.push_back (juce::MidiMessage::createSysExMessage (body.data(), (int) body.size()));
@@ -315,20 +334,14 @@ private:
                     return fail ("an escaped packet with a data byte before any status byte", at);
 
                 const auto first = byte >= 0x80 ? at + 1 : at;
-                const auto count = (size_t) dataBytesOf (status);
 
-                if (to - first < count)
+                if (to - first < (size_t) dataBytesOf (status))
                     return fail ("an escaped packet that ends inside a message", first);
 
-                for (size_t i = 0; i < count; ++i)
-                    if (data[first + i] >= 0x80)
-                        return fail (channelMessageName (status) + " whose data byte is the status byte " +
-                                         hexByte (data[first + i]),
-                                     first + i);
+                at = first;
 
-                events.push_back (count == 1 ? juce::MidiMessage (status, data[first], ticks)
-                                             : juce::MidiMessage (status, data[first], data[first + 1], ticks));
-                at = first + count;
+                if (! readChannelMessage (status, at, ticks, events))
+                    return false;
             }
         }
 
@@ -446,21 +459,11 @@ private:
                     return fail ("running status with no earlier status byte", position);
                 }
 
-                const auto count = (size_t) dataBytesOf (runningStatus);
-
-                if (end - position < count)
+                if (end - position < (size_t) dataBytesOf (runningStatus))
                     return fail ("the track ends inside an event", end);
 
-                for (size_t i = 0; i < count; ++i)
-                    if (data[position + i] >= 0x80)
-                        return fail (channelMessageName (runningStatus) + " whose data byte is the status byte " +
-                                         hexByte (data[position + i]),
-                                     position + i);
-
-                events.push_back (
-                    count == 1 ? juce::MidiMessage (runningStatus, data[position], (double) ticks)
-                               : juce::MidiMessage (runningStatus, data[position], data[position + 1], (double) ticks));
-                position += count;
+                if (! readChannelMessage (runningStatus, position, (double) ticks, events))
+                    return false;
             }
         }
 
