@@ -290,10 +290,13 @@ private:
         return true;
     }
 
+    // The whole message, F0 to F7, as the plug-in receives it.
     static void addSysEx (std::vector<juce::MidiMessage>& events, const std::vector<std::uint8_t>& body, double ticks)
     {
-        events.push_back (juce::MidiMessage::createSysExMessage (body.data(), (int) body.size()));
-        events.back().setTimeStamp (ticks);
+        std::vector<std::uint8_t> message { 0xf0 };
+        message.insert (message.end(), body.begin(), body.end());
+        message.push_back (0xf7);
+        events.emplace_back (message.data(), (int) message.size(), ticks);
     }
 
     // An escaped packet holds raw MIDI bytes: its complete channel and SysEx
