@@ -33,7 +33,10 @@ juce::String usageText()
            "  --plugin PATH        a .vst3 or .lv2 bundle (default: the VST3 installed with this tool)\n"
            "  --midi FILE          a Standard MIDI File (default: the built-in demo phrase)\n"
            "  --program NAME       a factory program, by name\n"
-           "  --set ID=VALUE       a parameter in its own units, e.g. tone=2500 or volume=-6; repeatable\n"
+           "  --set ID=VALUE       a parameter in the units --list shows, the unit optional: drive=15 or 15%,\n"
+           "                       attack=250ms, tone=2.5kHz, volume=-6; a number without a unit is read in\n"
+           "                       the unit that puts it inside the parameter's range (attack=250 is 250 ms,\n"
+           "                       attack=1.5 is 1.5 s); repeatable\n"
            "  --rate HZ            sample rate, 8000 to 384000 (default 48000)\n"
            "  --block N            block size in samples, 1 to 16384 (default 512)\n"
            "  --bits 16|24|32      WAV sample format; 32 is float (default 24)\n"
@@ -105,15 +108,22 @@ const Option optionTable[] = {
       {
           const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
           const auto text = value.fromFirstOccurrenceOf ("=", false, false);
-          double number = 0.0;
 
           if (! value.contains ("=") || id.isEmpty())
               return "--set expects ID=VALUE, got \"" + value + "\"";
 
-          if (! parseNumber (text, number))
+          const auto amount = readAmount (text);
+
+          if (! amount.has_value())
               return "the value for " + id + " is not a number: \"" + text + "\"";
 
-          o.settings.emplace_back (id, number);
+          // Whether the parameter shows this unit is for the plug-in to say;
+          // a unit no parameter could show is a mistake in the command line.
+          if (amount->unit.isNotEmpty() && findUnit (amount->unit) == nullptr)
+              return "the unit \"" + amount->unit + "\" in " + id + "=" + text.trim() + " is not one --set knows (" +
+                     knownUnitSymbols() + ")";
+
+          o.settings.emplace_back (id, *amount);
           return {};
       } },
     { nullptr, "--rate", true,

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "render/Units.h"
+
 #include <utility>
 #include <vector>
 
@@ -15,7 +17,7 @@ struct RenderOptions
     juce::String pluginPath;                               // empty: the default bundle
     juce::String midiPath;                                 // empty: the built-in demo phrase
     juce::String program;                                  // empty: leave the plug-in's current program
-    std::vector<std::pair<juce::String, double>> settings; // (parameter id, value in its own units)
+    std::vector<std::pair<juce::String, Amount>> settings; // (parameter id, value as written, unit if any)
     juce::String outputPath;
     double sampleRate = 48000.0;
     int blockSize = 512;

@@ -1,7 +1,8 @@
 #include "render/PluginSettings.h"
 #include "RenderTestSupport.h"
-#include "render/HostedParameters.h"
 #include "hosting/PluginLoader.h"
+#include "render/HostedParameters.h"
+#include "render/ParameterUnits.h"
 
 #include <sstream>
 
@@ -16,7 +17,8 @@ class HostedSettings : public ::testing::TestWithParam<const char*>
 protected:
     void SetUp() override
     {
-        loaded = vyr::hosting::loadPlugin (juce::String (GetParam()) == "VST3" ? builtVst3() : builtLv2(), 48000.0, 512);
+        loaded =
+            vyr::hosting::loadPlugin (juce::String (GetParam()) == "VST3" ? builtVst3() : builtLv2(), 48000.0, 512);
         ASSERT_NE (loaded.instance, nullptr) << loaded.error;
     }
 
@@ -58,6 +60,22 @@ juce::StringArray sortedList (const juce::String& list)
     items.trim();
     items.sort (false);
     return items;
+}
+
+// A value as a user writes it after "ID=".
+rezudo::Amount written (const char* text)
+{
+    const auto amount = rezudo::readAmount (text);
+    EXPECT_TRUE (amount.has_value()) << text;
+    return amount.value_or (rezudo::Amount {});
+}
+
+// A line of the listing with its columns' padding taken out.
+juce::String columns (const juce::String& line)
+{
+    auto words = juce::StringArray::fromTokens (line, " ", "");
+    words.removeEmptyStrings();
+    return words.joinIntoString (" ");
 }
 } // namespace
 
@@ -151,7 +169,8 @@ TEST_P (HostedSettings, SettingsAreResolvedInOrderAndAMistakeChangesNothing)
     rezudo::PluginSettings resolved;
     juce::String error;
     ASSERT_TRUE (rezudo::resolveSettings (
-        plugin(), "silky high", { { "tone", 3000.0 }, { "volume", -4.0 }, { "tone", 2000.0 } }, resolved, error))
+        plugin(), "silky high",
+        { { "tone", written ("3000") }, { "volume", written ("-4") }, { "tone", written ("2000") } }, resolved, error))
         << error;
     EXPECT_EQ (plugin().getProgramName (resolved.program), "Silky High");
     ASSERT_EQ (resolved.parameters.size(), 3u);
@@ -167,18 +186,25 @@ TEST_P (HostedSettings, SettingsAreResolvedInOrderAndAMistakeChangesNothing)
     struct Case
     {
         const char* program;
-        std::vector<std::pair<juce::String, double>> values;
+        std::vector<std::pair<juce::String, rezudo::Amount>> values;
         const char* start;
         juce::String alsoSays;
     };
 
     const Case cases[] = {
-        { "Nope", { { "tone", 3000.0 } }, "unknown program \"Nope\" (programs: ", "\"Dark Strings\"" },
-        { "Orvane", { { "tone", 3000.0 }, { "cutoff", 1.0 } }, "unknown parameter \"cutoff\" (parameters: ", "volume" },
+        { "Nope", { { "tone", written ("3000") } }, "unknown program \"Nope\" (programs: ", "\"Dark Strings\"" },
+        { "Orvane",
+          { { "tone", written ("3000") }, { "cutoff", written ("1") } },
+          "unknown parameter \"cutoff\" (parameters: ",
+          "volume" },
         { "",
-          { { "tone", 3000.0 }, { "tone", 20000.0 } },
+          { { "tone", written ("3000") }, { "tone", written ("20000") } },
           "the value 20000 is outside the range of tone ",
-          isVst3() ? "(500 Hz to 16.00 kHz as the plug-in displays it)" : "(500 to 16000 as the plug-in displays it)" },
+          isVst3() ? "(500 Hz to 16.00 kHz)" : "(500 to 16000)" },
+        { "",
+          { { "tone", written ("3000") }, { "drive", written ("3dB") } },
+          "drive takes ",
+          isVst3() ? "values in % (0 % to 100 %), not dB" : "plain numbers (0 to 1), not dB" },
     };
 
     for (const auto& c : cases)
@@ -193,7 +219,7 @@ TEST_P (HostedSettings, SettingsAreResolvedInOrderAndAMistakeChangesNothing)
     EXPECT_EQ (plugin().getCurrentProgram(), programBefore);
 }
 
-TEST_P (HostedSettings, TheListingShowsProgramsAndTheProductsParametersWithTheirValues)
+TEST_P (HostedSettings, TheListingShowsProgramsAndTheProductsParametersWithTheirValuesAndRanges)
 {
     auto& tone = parameter ("tone");
     float normalised = 0.0f;
@@ -209,19 +235,225 @@ TEST_P (HostedSettings, TheListingShowsProgramsAndTheProductsParametersWithTheir
 
     // One line for each of the product's parameters and no others: none of
     // the bypass, program or MIDI controller parameters a wrapper adds.
-    const int first = lines.indexOf ("parameters (id, name, current value):");
+    const int first = lines.indexOf ("parameters (id, name, current value, range):");
     ASSERT_GE (first, 0) << out.str();
     juce::StringArray parameterLines;
-    for (int i = first + 1; i < lines.size(); ++i)
-        if (lines[i].isNotEmpty())
-            parameterLines.add (lines[i]);
+    for (int i = first + 1; i < lines.size() && lines[i].isNotEmpty(); ++i)
+        parameterLines.add (columns (lines[i]));
 
     ASSERT_EQ (parameterLines.size(), 8) << out.str();
-    juce::String line;
-    for (const auto& l : parameterLines)
-        if (l.startsWith ("  tone "))
-            line = l;
 
-    EXPECT_TRUE (line.contains ("Tone")) << out.str();
-    EXPECT_TRUE (line.endsWith (isVst3() ? "2.50 kHz" : "2500")) << out.str();
+    // The range in the units a value is shown in, which are the units --set
+    // reads; through LV2 both are the bare numbers JUCE's hosting shows.
+    const char* expected[] = {
+        isVst3() ? "tone Tone 2.50 kHz 500 Hz to 16.00 kHz" : "tone Tone 2500 500 to 16000",
+        isVst3() ? "attack Attack 250 ms 10 ms to 3.00 s" : "attack Attack 0.25 0.01 to 3",
+        isVst3() ? "drive Drive 15 % 0 % to 100 %" : "drive Drive 0.15 0 to 1",
+    };
+
+    for (const auto* line : expected)
+        EXPECT_TRUE (parameterLines.contains (line)) << line << "\n" << out.str();
+
+    EXPECT_TRUE (
+        out.str().find ("a number\nwithout one is read in the unit that puts it inside the parameter's range") !=
+        std::string::npos)
+        << out.str();
+}
+
+// A value is read in the units the parameter shows: with its unit in any
+// case, spaced or not, or bare, when the one unit that puts it inside the
+// range is meant. JUCE's LV2 hosting shows bare numbers in the parameter's
+// natural unit, so through it a number is read that way and a unit refused.
+TEST_P (HostedSettings, ValuesAreReadInTheUnitsTheParameterShows)
+{
+    struct Case
+    {
+        const char* id;
+        const char* value;
+        // What the parameter then shows, or, after "error: ", a part of the
+        // message that refuses the value.
+        const char* vst3;
+        const char* lv2;
+    };
+
+    const Case cases[] = {
+        { "drive", "15", "15 %", "error: the value 15 is outside the range of drive (0 to 1)" },
+        { "drive", "15%", "15 %", "error: drive takes plain numbers (0 to 1), not %" },
+        { "drive", " 15 % ", "15 %", "error: drive takes plain numbers (0 to 1), not %" },
+        { "drive", "0.15", "0 %", "0.15" },
+        { "drive", "100", "100 %", "error: outside the range of drive" },
+        { "drive", "0", "0 %", "0" },
+        { "drive", "100.5", "error: the value 100.5 % is outside the range of drive (0 % to 100 %)", "error: outside" },
+        { "drive", "-1%", "error: the value -1 % is outside the range of drive (0 % to 100 %)", "error: takes" },
+        { "drive", "3dB", "error: drive takes values in % (0 % to 100 %), not dB", "error: not dB" },
+        { "octave", "40", "40 %", "error: outside the range of octave (0 to 1)" },
+        { "attack", "250", "250 ms", "error: the value 250 is outside the range of attack (0.01 to 3)" },
+        { "attack", "250ms", "250 ms", "error: attack takes plain numbers (0.01 to 3), not ms" },
+        { "attack", "250 MS", "250 ms", "error: not MS" },
+        { "attack", "0.25", "250 ms", "0.25" },
+        { "attack", "1.5", "1.50 s", "1.5" },
+        { "attack", "1.5s", "1.50 s", "error: not s" },
+        { "attack", "1.5 S", "1.50 s", "error: not S" },
+        { "attack", "3000", "3.00 s", "error: outside" },
+        { "attack", "5",
+          "error: the value 5 is outside the range of attack (10 ms to 3.00 s) read as 5 ms or as 5 s; give it with a "
+          "unit",
+          "error: the value 5 is outside the range of attack (0.01 to 3)" },
+        { "attack", "5 ms", "error: the value 5 ms is outside the range of attack (10 ms to 3.00 s)", "error: not ms" },
+        { "attack", "2 kHz", "error: attack takes values in ms or s (10 ms to 3.00 s), not kHz", "error: not kHz" },
+        { "release", "600", "600 ms", "error: outside the range of release (0.01 to 5)" },
+        { "release", "5s", "5.00 s", "error: not s" },
+        { "tone", "2500", "2.50 kHz", "2500" },
+        { "tone", "2.5", "2.50 kHz", "error: the value 2.5 is outside the range of tone (500 to 16000)" },
+        { "tone", "2.5kHz", "2.50 kHz", "error: tone takes plain numbers (500 to 16000), not kHz" },
+        { "tone", "2.5 KHZ", "2.50 kHz", "error: not KHZ" },
+        { "tone", "2500Hz", "2.50 kHz", "error: not Hz" },
+        { "tone", "700 hz", "700 Hz", "error: not hz" },
+        { "tone", "0.7", "700 Hz", "error: outside" },
+        { "tone", "250ms", "error: tone takes values in Hz or kHz (500 Hz to 16.00 kHz), not ms", "error: not ms" },
+        { "tone", "20000",
+          "error: the value 20000 is outside the range of tone (500 Hz to 16.00 kHz) read as 20000 Hz or as 20000 kHz",
+          "error: outside" },
+        { "tone", "16.1kHz", "error: the value 16.1 kHz is outside the range of tone (500 Hz to 16.00 kHz)",
+          "error: not kHz" },
+        { "rate", "0.8", "0.80 Hz", "0.8" },
+        { "rate", "0.8 kHz", "error: rate takes values in Hz (0.10 Hz to 8.00 Hz), not kHz", "error: not kHz" },
+        { "volume", "-6", "-6.0 dB", "-6" },
+        { "volume", "-6dB", "-6.0 dB", "error: volume takes plain numbers (-60 to 6), not dB" },
+        { "volume", "-6 db", "-6.0 dB", "error: not db" },
+        { "volume", "6.01", "error: the value 6.01 dB is outside the range of volume (-60.0 dB to 6.0 dB)",
+          "error: the value 6.01 is outside the range of volume (-60 to 6)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + "=" + c.value);
+        auto& p = parameter (c.id);
+        const juce::String expected = isVst3() ? c.vst3 : c.lv2;
+        float normalised = -1.0f;
+        juce::String error;
+        const bool accepted = rezudo::readValue (p, c.id, written (c.value), normalised, error);
+
+        if (expected.startsWith ("error: "))
+        {
+            EXPECT_FALSE (accepted) << "shows " << p.getText (normalised, 40);
+            EXPECT_TRUE (error.contains (expected.fromFirstOccurrenceOf ("error: ", false, false))) << error;
+            EXPECT_FALSE (error.containsChar ('\n')) << error;
+        }
+        else
+        {
+            ASSERT_TRUE (accepted) << error;
+            EXPECT_EQ (p.getText (normalised, 40), expected);
+        }
+    }
+}
+
+// Parameters of plug-ins other than the product, made here with texts that
+// the renderer must see through: values in units other than the ones their
+// texts show, a range that fits a number in both its units, a unit the table
+// does not have, and words instead of numbers.
+TEST (ParameterUnits, ValuesThatCannotBeReadSafelyAreRefusedAndOthersRoundTrip)
+{
+    using Float = juce::AudioParameterFloat;
+    const auto showing = [] (juce::String (*text) (float, int))
+    { return juce::AudioParameterFloatAttributes().withStringFromValueFunction (text); };
+
+    // A percentage kept as 0 to 100, and a time kept in milliseconds: the
+    // table's reading would set them a hundred and a thousand times too low.
+    Float percentAsHundreds ({ "mix", 1 }, "Mix", { 0.0f, 100.0f }, 50.0f,
+                             showing ([] (float v, int) { return juce::String (juce::roundToInt (v)) + " %"; }));
+    Float timeInMilliseconds ({ "decay", 1 }, "Decay", { 10.0f, 3000.0f }, 100.0f,
+                              showing ([] (float v, int) { return juce::String (juce::roundToInt (v)) + " ms"; }));
+
+    // Hertz below a kilohertz, kilohertz above, over a range in which 1.5 is
+    // both 1.5 Hz and 1.5 kHz.
+    Float wideFrequency (
+        { "cutoff", 1 }, "Cutoff", { 0.5f, 2000.0f }, 100.0f,
+        showing ([] (float v, int)
+                 { return v < 1000.0f ? juce::String (v, 1) + " Hz" : juce::String (v / 1000.0f, 2) + " kHz"; }));
+
+    Float semitones ({ "transpose", 1 }, "Transpose", { -12.0f, 12.0f, 1.0f }, 0.0f,
+                     showing ([] (float v, int) { return juce::String (juce::roundToInt (v)) + " st"; }));
+    juce::AudioParameterChoice waveform ({ "wave", 1 }, "Wave", { "Saw", "Square" }, 0);
+
+    struct Case
+    {
+        juce::AudioProcessorParameter& parameter;
+        const char* value;
+        const char* expected; // what it then shows, or a part of the message after "error: "
+    };
+
+    const Case cases[] = {
+        { percentAsHundreds, "15",
+          "error: the plug-in's mix does not take values in the units its texts show: "
+          "mix=15 % would show as \"0 %\"" },
+        { percentAsHundreds, "15%", "error: mix=15 % would show as \"0 %\"" },
+        { timeInMilliseconds, "250 ms",
+          "error: the plug-in's decay does not take values in the units its texts show: it refuses decay=250 ms, "
+          "inside its range (10 ms to 3000 ms)" },
+        { timeInMilliseconds, "250", "error: it refuses decay=250 ms" },
+        { wideFrequency, "1.5",
+          "error: the value 1.5 is inside the range of cutoff (0.5 Hz to 2.00 kHz) both as 1.5 Hz and as 1.5 kHz; "
+          "give it with a unit" },
+        { wideFrequency, "1.5 kHz", "1.50 kHz" },
+        { wideFrequency, "1.5Hz", "1.5 Hz" },
+        { wideFrequency, "700", "700.0 Hz" },
+        { semitones, "7", "7 st" },
+        { semitones, "-12", "-12 st" },
+        { semitones, "13", "error: the value 13 st is outside the range of transpose (-12 st to 12 st)" },
+        { semitones, "7 st", "error: --set knows no unit \"st\"" },
+        { waveform, "1", "error: wave shows its value in words (Saw to Square)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter&> (c.parameter).getParameterID();
+        SCOPED_TRACE (id + "=" + c.value);
+        const juce::String expected = c.expected;
+        float normalised = -1.0f;
+        juce::String error;
+        const bool accepted = rezudo::readValue (c.parameter, id, written (c.value), normalised, error);
+
+        if (expected.startsWith ("error: "))
+        {
+            EXPECT_FALSE (accepted) << "shows " << c.parameter.getText (normalised, 40);
+            EXPECT_TRUE (error.contains (expected.fromFirstOccurrenceOf ("error: ", false, false))) << error;
+            EXPECT_FALSE (error.containsChar ('\n')) << error;
+        }
+        else
+        {
+            ASSERT_TRUE (accepted) << error;
+            EXPECT_EQ (c.parameter.getText (normalised, 40), expected);
+        }
+    }
+}
+
+// Through the whole program, as the user who found it wrote it: drive=15 is
+// 15 %, written with its unit or without, and drive=0.15 is now 0.15 %;
+// attack=250 is 250 ms, as attack=0.25s is.
+TEST (SetThroughTheRenderer, ANumberIsReadInTheUnitsTheListingShows)
+{
+    ScratchFolder scratch;
+    writeMidiFile (scratch.file ("note.mid"), { { 57, 0.0, 0.5, 110 } });
+
+    const auto render = [&] (const juce::String& setting, const juce::String& name)
+    {
+        const auto out = scratch.file (name);
+        const auto result = runRenderer ({ "--midi", scratch.file ("note.mid").getFullPathName(), "--bits", "32", "-q",
+                                           "--set", setting, "-o", out.getFullPathName() });
+        EXPECT_TRUE (result.exitedWith (0)) << result.err;
+        return out;
+    };
+
+    const auto sameFile = [] (const juce::File& a, const juce::File& b)
+    { return a.getSize() > 0 && a.hasIdenticalContentTo (b); };
+
+    const auto percent = render ("drive=15", "percent.wav");
+    EXPECT_TRUE (sameFile (percent, render ("drive=15%", "suffix.wav")));
+    EXPECT_TRUE (sameFile (percent, render ("drive = 15 %", "spaced.wav")));
+    EXPECT_FALSE (sameFile (percent, render ("drive=0.15", "fraction.wav")));
+
+    const auto milliseconds = render ("attack=250", "ms.wav");
+    EXPECT_TRUE (sameFile (milliseconds, render ("attack=0.25s", "s.wav")));
+    EXPECT_FALSE (sameFile (milliseconds, render ("attack=1.5", "slow.wav")));
 }

@@ -36,11 +36,45 @@ TEST (RenderOptions, DefaultsAndEveryOptionReadAsGiven)
     // they are applied one after another.
     ASSERT_EQ (o.settings.size(), 3u);
     EXPECT_EQ (o.settings[0].first, "tone");
-    EXPECT_EQ (o.settings[0].second, 2500.0);
+    EXPECT_EQ (o.settings[0].second.number, 2500.0);
     EXPECT_EQ (o.settings[1].first, "volume");
-    EXPECT_EQ (o.settings[1].second, -6.5);
+    EXPECT_EQ (o.settings[1].second.number, -6.5);
     EXPECT_EQ (o.settings[2].first, "tone");
-    EXPECT_EQ (o.settings[2].second, 3000.0);
+    EXPECT_EQ (o.settings[2].second.number, 3000.0);
+}
+
+// A --set value is a number with or without a unit after it, spaced or not.
+// Whether the parameter shows that unit is the plug-in's to say, so the unit
+// is kept as written; one that no parameter could show is refused here.
+TEST (RenderOptions, SetTakesANumberAndAUnitAsWritten)
+{
+    struct Case
+    {
+        const char* setting;
+        const char* id;
+        double number;
+        const char* unit;
+    };
+
+    const Case cases[] = {
+        { "drive=15", "drive", 15.0, "" },         { "drive=15%", "drive", 15.0, "%" },
+        { "drive = 15 %", "drive", 15.0, "%" },    { "attack=250ms", "attack", 250.0, "ms" },
+        { "attack=1.5 s", "attack", 1.5, "s" },    { "attack=250MS", "attack", 250.0, "MS" },
+        { "tone=2.5kHz", "tone", 2.5, "kHz" },     { "tone=2500 hz", "tone", 2500.0, "hz" },
+        { "tone=2.5e3Hz", "tone", 2500.0, "Hz" },  { "volume=-6dB", "volume", -6.0, "dB" },
+        { "volume=+3.5 DB", "volume", 3.5, "DB" }, { "release=.5", "release", 0.5, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.setting);
+        const auto parsed = parseArguments ({ "--set", c.setting, "-o", "x.wav" });
+        ASSERT_EQ (parsed.error, "");
+        ASSERT_EQ (parsed.options.settings.size(), 1u);
+        EXPECT_EQ (parsed.options.settings[0].first, c.id);
+        EXPECT_DOUBLE_EQ (parsed.options.settings[0].second.number, c.number);
+        EXPECT_EQ (parsed.options.settings[0].second.unit, c.unit);
+    }
 }
 
 TEST (RenderOptions, HelpAndListNeedNoOutput)
@@ -114,8 +148,16 @@ TEST (RenderOptions, MistakesAreNamedInOneLine)
         { { "-o", "x.wav", "--set", "=3000" }, "expects ID=VALUE" },
         { { "-o", "x.wav", "--set", "tone=" }, "not a number" },
         { { "-o", "x.wav", "--set", "tone=bright" }, "not a number" },
-        { { "-o", "x.wav", "--set", "tone=3000Hz" }, "not a number" },
+        { { "-o", "x.wav", "--set", "tone=Hz" }, "not a number" },
         { { "-o", "x.wav", "--set", "volume=-inf" }, "not a number" },
+        { { "-o", "x.wav", "--set", "volume=nan" }, "not a number" },
+        { { "-o", "x.wav", "--set", "attack=250 msec" },
+          "the unit \"msec\" in attack=250 msec is not one --set knows (%, ms, s, Hz, kHz, dB)" },
+        { { "-o", "x.wav", "--set", "tone=2.5k" }, "the unit \"k\"" },
+        { { "-o", "x.wav", "--set", "tone=0x10" }, "the unit \"x10\"" },
+        { { "-o", "x.wav", "--set", "tone=1e" }, "the unit \"e\"" },
+        { { "-o", "x.wav", "--set", "drive=15 %%" }, "the unit \"%%\"" },
+        { { "-o", "x.wav", "--set", "tone=2500 Hz Hz" }, "the unit \"Hz Hz\"" },
     };
 
     for (const auto& c : cases)

@@ -1,6 +1,7 @@
 #include "PluginSettings.h"
 
 #include "HostedParameters.h"
+#include "ParameterUnits.h"
 
 namespace rezudo
 {
@@ -28,7 +29,7 @@ juce::String programNames (juce::AudioPluginInstance& plugin)
 }
 
 bool resolveSettings (juce::AudioPluginInstance& plugin, const juce::String& program,
-                      const std::vector<std::pair<juce::String, double>>& values, PluginSettings& resolved,
+                      const std::vector<std::pair<juce::String, Amount>>& values, PluginSettings& resolved,
                       juce::String& error)
 {
     resolved = {};
@@ -56,13 +57,8 @@ bool resolveSettings (juce::AudioPluginInstance& plugin, const juce::String& pro
 
         float normalised = 0.0f;
 
-        if (! naturalToNormalised (*parameter, value, normalised))
-        {
-            error = "the value " + juce::String (value) + " is outside the range of " + id + " (" +
-                    parameter->getText (0.0f, 40) + " to " + parameter->getText (1.0f, 40) +
-                    " as the plug-in displays it)";
+        if (! readValue (*parameter, id, value, normalised, error))
             return false;
-        }
 
         resolved.parameters.emplace_back (parameter, normalised);
     }
@@ -77,7 +73,7 @@ void listPlugin (juce::AudioPluginInstance& plugin, std::ostream& out)
     for (int i = 0; i < plugin.getNumPrograms(); ++i)
         out << "  " << plugin.getProgramName (i) << "\n";
 
-    out << "\nparameters (id, name, current value):\n";
+    out << "\nparameters (id, name, current value, range):\n";
 
     // A VST3 wrapper adds bypass, program and MIDI controller parameters;
     // when the product's own are there, those are all a user can set.
@@ -85,7 +81,14 @@ void listPlugin (juce::AudioPluginInstance& plugin, std::ostream& out)
 
     for (auto* parameter : plugin.getParameters())
         if (const auto id = idOf (*parameter); id.isNotEmpty() && (! isProduct || productParameterIds().contains (id)))
+        {
+            const auto shown = shownUnits (*parameter);
             out << "  " << id.paddedRight (' ', 10) << parameter->getName (40).paddedRight (' ', 16)
-                << parameter->getCurrentValueAsText() << "\n";
+                << parameter->getCurrentValueAsText().paddedRight (' ', 12)
+                << (shown.has_value() ? shown->range() : juce::String()) << "\n";
+        }
+
+    out << "\n--set ID=VALUE takes a value in the units shown, with or without the unit; a number\n"
+           "without one is read in the unit that puts it inside the parameter's range.\n";
 }
 } // namespace rezudo

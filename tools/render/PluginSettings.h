@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "Units.h"
+
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -23,14 +25,15 @@ int findProgram (juce::AudioPluginInstance& plugin, const juce::String& name);
 // The plug-in's program names, quoted and comma-separated, for messages.
 juce::String programNames (juce::AudioPluginInstance& plugin);
 
-// Checks a program name (empty: none) and (id, value in the parameter's own
-// units) pairs against the plug-in. On a mistake, returns false and says
-// which setting and what the plug-in offers instead.
+// Checks a program name (empty: none) and (id, value in a unit the
+// parameter shows, or bare) pairs against the plug-in. On a mistake, returns
+// false and says which setting and what the plug-in offers instead.
 bool resolveSettings (juce::AudioPluginInstance& plugin, const juce::String& program,
-                      const std::vector<std::pair<juce::String, double>>& values, PluginSettings& resolved,
+                      const std::vector<std::pair<juce::String, Amount>>& values, PluginSettings& resolved,
                       juce::String& error);
 
 // The plug-in's name, programs and the parameters a user can set, with
-// their current values.
+// their current values and ranges as the plug-in shows them, and how --set
+// reads a value.
 void listPlugin (juce::AudioPluginInstance& plugin, std::ostream& out);
 } // namespace rezudo
