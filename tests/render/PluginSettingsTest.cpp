@@ -23,18 +23,13 @@ protected:
     }
 
     juce::AudioPluginInstance& plugin() { return *loaded.instance; }
-    bool isVst3() const { return juce::String (GetParam()) == "VST3"; }
 
-    // The VST3 wrapper shows a value as the plug-in writes it, with its unit;
-    // JUCE's LV2 hosting shows the bare number.
-    void expectShows (juce::AudioProcessorParameter& p, float normalised, double value, const char* vst3Text)
+    // The VST3 wrapper shows a value as the plug-in writes it; JUCE's LV2
+    // hosting shows a bare number, which the renderer writes as the product
+    // does, so both read the same.
+    void expectShows (juce::AudioProcessorParameter& p, float normalised, const char* text)
     {
-        const auto text = p.getText (normalised, 40);
-
-        if (isVst3())
-            EXPECT_EQ (text, vst3Text);
-        else
-            EXPECT_NEAR (text.getDoubleValue(), value, 1.0e-4 * juce::jmax (1.0, std::abs (value))) << text;
+        EXPECT_EQ (rezudo::shownText (p, normalised), text);
     }
 
     juce::AudioProcessorParameter& parameter (const char* id)
@@ -139,7 +134,7 @@ TEST_P (HostedSettings, ValuesInTheirOwnUnitsAreCheckedAgainstTheRange)
         {
             EXPECT_GE (normalised, 0.0f);
             EXPECT_LE (normalised, 1.0f);
-            expectShows (p, normalised, c.value, c.shown);
+            expectShows (p, normalised, c.shown);
         }
     }
 }
@@ -177,7 +172,7 @@ TEST_P (HostedSettings, SettingsAreResolvedInOrderAndAMistakeChangesNothing)
     EXPECT_EQ (resolved.parameters[0].first, &tone);
     EXPECT_EQ (resolved.parameters[1].first, &parameter ("volume"));
     EXPECT_EQ (resolved.parameters[2].first, &tone);
-    expectShows (tone, resolved.parameters[2].second, 2000.0, "2.00 kHz");
+    expectShows (tone, resolved.parameters[2].second, "2.00 kHz");
 
     ASSERT_TRUE (rezudo::resolveSettings (plugin(), "", {}, resolved, error));
     EXPECT_EQ (resolved.program, -1);
@@ -200,11 +195,11 @@ TEST_P (HostedSettings, SettingsAreResolvedInOrderAndAMistakeChangesNothing)
         { "",
           { { "tone", written ("3000") }, { "tone", written ("20000") } },
           "the value 20000 is outside the range of tone ",
-          isVst3() ? "(500 Hz to 16.00 kHz)" : "(500 to 16000)" },
+          "(500 Hz to 16.00 kHz)" },
         { "",
           { { "tone", written ("3000") }, { "drive", written ("3dB") } },
           "drive takes ",
-          isVst3() ? "values in % (0 % to 100 %), not dB" : "plain numbers (0 to 1), not dB" },
+          "values in % (0 % to 100 %), not dB" },
     };
 
     for (const auto& c : cases)
@@ -244,11 +239,11 @@ TEST_P (HostedSettings, TheListingShowsProgramsAndTheProductsParametersWithTheir
     ASSERT_EQ (parameterLines.size(), 8) << out.str();
 
     // The range in the units a value is shown in, which are the units --set
-    // reads; through LV2 both are the bare numbers JUCE's hosting shows.
+    // reads, the same through either format.
     const char* expected[] = {
-        isVst3() ? "tone Tone 2.50 kHz 500 Hz to 16.00 kHz" : "tone Tone 2500 500 to 16000",
-        isVst3() ? "attack Attack 250 ms 10 ms to 3.00 s" : "attack Attack 0.25 0.01 to 3",
-        isVst3() ? "drive Drive 15 % 0 % to 100 %" : "drive Drive 0.15 0 to 1",
+        "tone Tone 2.50 kHz 500 Hz to 16.00 kHz",
+        "attack Attack 250 ms 10 ms to 3.00 s",
+        "drive Drive 15 % 0 % to 100 %",
     };
 
     for (const auto* line : expected)
@@ -262,8 +257,7 @@ TEST_P (HostedSettings, TheListingShowsProgramsAndTheProductsParametersWithTheir
 
 // A value is read in the units the parameter shows: with its unit in any
 // case, spaced or not, or bare, when the one unit that puts it inside the
-// range is meant. JUCE's LV2 hosting shows bare numbers in the parameter's
-// natural unit, so through it a number is read that way and a unit refused.
+// range is meant; the same through the LV2, whose host shows bare numbers.
 TEST_P (HostedSettings, ValuesAreReadInTheUnitsTheParameterShows)
 {
     struct Case
@@ -272,78 +266,74 @@ TEST_P (HostedSettings, ValuesAreReadInTheUnitsTheParameterShows)
         const char* value;
         // What the parameter then shows, or, after "error: ", a part of the
         // message that refuses the value.
-        const char* vst3;
-        const char* lv2;
+        const char* expected;
     };
 
     const Case cases[] = {
-        { "drive", "15", "15 %", "error: the value 15 is outside the range of drive (0 to 1)" },
-        { "drive", "15%", "15 %", "error: drive takes plain numbers (0 to 1), not %" },
-        { "drive", " 15 % ", "15 %", "error: drive takes plain numbers (0 to 1), not %" },
-        { "drive", "0.15", "0 %", "0.15" },
-        { "drive", "100", "100 %", "error: outside the range of drive" },
-        { "drive", "0", "0 %", "0" },
-        { "drive", "100.5", "error: the value 100.5 % is outside the range of drive (0 % to 100 %)", "error: outside" },
-        { "drive", "-1%", "error: the value -1 % is outside the range of drive (0 % to 100 %)", "error: takes" },
-        { "drive", "3dB", "error: drive takes values in % (0 % to 100 %), not dB", "error: not dB" },
-        { "octave", "40", "40 %", "error: outside the range of octave (0 to 1)" },
-        { "attack", "250", "250 ms", "error: the value 250 is outside the range of attack (0.01 to 3)" },
-        { "attack", "250ms", "250 ms", "error: attack takes plain numbers (0.01 to 3), not ms" },
-        { "attack", "250 MS", "250 ms", "error: not MS" },
-        { "attack", "0.25", "250 ms", "0.25" },
-        { "attack", "1.5", "1.50 s", "1.5" },
-        { "attack", "1.5s", "1.50 s", "error: not s" },
-        { "attack", "1.5 S", "1.50 s", "error: not S" },
-        { "attack", "3000", "3.00 s", "error: outside" },
+        { "drive", "15", "15 %" },
+        { "drive", "15%", "15 %" },
+        { "drive", " 15 % ", "15 %" },
+        { "drive", "0.15", "0 %" },
+        { "drive", "100", "100 %" },
+        { "drive", "0", "0 %" },
+        { "drive", "100.5", "error: the value 100.5 % is outside the range of drive (0 % to 100 %)" },
+        { "drive", "-1%", "error: the value -1 % is outside the range of drive (0 % to 100 %)" },
+        { "drive", "3dB", "error: drive takes values in % (0 % to 100 %), not dB" },
+        { "octave", "40", "40 %" },
+        { "attack", "250", "250 ms" },
+        { "attack", "250ms", "250 ms" },
+        { "attack", "250 MS", "250 ms" },
+        { "attack", "0.25", "250 ms" },
+        { "attack", "1.5", "1.50 s" },
+        { "attack", "1.5s", "1.50 s" },
+        { "attack", "1.5 S", "1.50 s" },
+        { "attack", "3000", "3.00 s" },
         { "attack", "5",
           "error: the value 5 is outside the range of attack (10 ms to 3.00 s) read as 5 ms or as 5 s; give it with a "
-          "unit",
-          "error: the value 5 is outside the range of attack (0.01 to 3)" },
-        { "attack", "5 ms", "error: the value 5 ms is outside the range of attack (10 ms to 3.00 s)", "error: not ms" },
-        { "attack", "2 kHz", "error: attack takes values in ms or s (10 ms to 3.00 s), not kHz", "error: not kHz" },
-        { "release", "600", "600 ms", "error: outside the range of release (0.01 to 5)" },
-        { "release", "5s", "5.00 s", "error: not s" },
-        { "tone", "2500", "2.50 kHz", "2500" },
-        { "tone", "2.5", "2.50 kHz", "error: the value 2.5 is outside the range of tone (500 to 16000)" },
-        { "tone", "2.5kHz", "2.50 kHz", "error: tone takes plain numbers (500 to 16000), not kHz" },
-        { "tone", "2.5 KHZ", "2.50 kHz", "error: not KHZ" },
-        { "tone", "2500Hz", "2.50 kHz", "error: not Hz" },
-        { "tone", "700 hz", "700 Hz", "error: not hz" },
-        { "tone", "0.7", "700 Hz", "error: outside" },
-        { "tone", "250ms", "error: tone takes values in Hz or kHz (500 Hz to 16.00 kHz), not ms", "error: not ms" },
+          "unit" },
+        { "attack", "5 ms", "error: the value 5 ms is outside the range of attack (10 ms to 3.00 s)" },
+        { "attack", "2 kHz", "error: attack takes values in ms or s (10 ms to 3.00 s), not kHz" },
+        { "release", "600", "600 ms" },
+        { "release", "5s", "5.00 s" },
+        { "tone", "2500", "2.50 kHz" },
+        { "tone", "2.5", "2.50 kHz" },
+        { "tone", "2.5kHz", "2.50 kHz" },
+        { "tone", "2.5 KHZ", "2.50 kHz" },
+        { "tone", "2500Hz", "2.50 kHz" },
+        { "tone", "700 hz", "700 Hz" },
+        { "tone", "0.7", "700 Hz" },
+        { "tone", "250ms", "error: tone takes values in Hz or kHz (500 Hz to 16.00 kHz), not ms" },
         { "tone", "20000",
-          "error: the value 20000 is outside the range of tone (500 Hz to 16.00 kHz) read as 20000 Hz or as 20000 kHz",
-          "error: outside" },
-        { "tone", "16.1kHz", "error: the value 16.1 kHz is outside the range of tone (500 Hz to 16.00 kHz)",
-          "error: not kHz" },
-        { "rate", "0.8", "0.80 Hz", "0.8" },
-        { "rate", "0.8 kHz", "error: rate takes values in Hz (0.10 Hz to 8.00 Hz), not kHz", "error: not kHz" },
-        { "volume", "-6", "-6.0 dB", "-6" },
-        { "volume", "-6dB", "-6.0 dB", "error: volume takes plain numbers (-60 to 6), not dB" },
-        { "volume", "-6 db", "-6.0 dB", "error: not db" },
-        { "volume", "6.01", "error: the value 6.01 dB is outside the range of volume (-60.0 dB to 6.0 dB)",
-          "error: the value 6.01 is outside the range of volume (-60 to 6)" },
+          "error: the value 20000 is outside the range of tone (500 Hz to 16.00 kHz) read as 20000 Hz or as 20000 "
+          "kHz" },
+        { "tone", "16.1kHz", "error: the value 16.1 kHz is outside the range of tone (500 Hz to 16.00 kHz)" },
+        { "rate", "0.8", "0.80 Hz" },
+        { "rate", "0.8 kHz", "error: rate takes values in Hz (0.10 Hz to 8.00 Hz), not kHz" },
+        { "volume", "-6", "-6.0 dB" },
+        { "volume", "-6dB", "-6.0 dB" },
+        { "volume", "-6 db", "-6.0 dB" },
+        { "volume", "6.01", "error: the value 6.01 dB is outside the range of volume (-60.0 dB to 6.0 dB)" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.id) + "=" + c.value);
         auto& p = parameter (c.id);
-        const juce::String expected = isVst3() ? c.vst3 : c.lv2;
+        const juce::String expected = c.expected;
         float normalised = -1.0f;
         juce::String error;
         const bool accepted = rezudo::readValue (p, c.id, written (c.value), normalised, error);
 
         if (expected.startsWith ("error: "))
         {
-            EXPECT_FALSE (accepted) << "shows " << p.getText (normalised, 40);
+            EXPECT_FALSE (accepted) << "shows " << rezudo::shownText (p, normalised);
             EXPECT_TRUE (error.contains (expected.fromFirstOccurrenceOf ("error: ", false, false))) << error;
             EXPECT_FALSE (error.containsChar ('\n')) << error;
         }
         else
         {
             ASSERT_TRUE (accepted) << error;
-            EXPECT_EQ (p.getText (normalised, 40), expected);
+            EXPECT_EQ (rezudo::shownText (p, normalised), expected);
         }
     }
 }

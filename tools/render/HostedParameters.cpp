@@ -57,6 +57,59 @@ const juce::StringArray& productParameterIds()
     return ids;
 }
 
+namespace
+{
+// The product's value texts, as its parameter layout writes them: integer
+// read-outs truncate, nudged by a thousandth so that a value stored a hair
+// below what was set still shows it.
+int truncated (float displayed)
+{
+    return static_cast<int> (displayed + 0.001f);
+}
+
+juce::String percentText (float v)
+{
+    return juce::String (truncated (v * 100.0f)) + " %";
+}
+
+juce::String hertzText (float v)
+{
+    return juce::String (v, 2) + " Hz";
+}
+
+juce::String frequencyText (float v)
+{
+    return v + 0.001f < 1000.0f ? juce::String (truncated (v)) + " Hz" : juce::String (v / 1000.0f, 2) + " kHz";
+}
+
+juce::String timeText (float v)
+{
+    const float milliseconds = v * 1000.0f;
+    return milliseconds + 0.001f < 1000.0f ? juce::String (truncated (milliseconds)) + " ms"
+                                           : juce::String (v, 2) + " s";
+}
+
+juce::String decibelText (float v)
+{
+    return juce::String (v, 1) + " dB";
+}
+} // namespace
+
+juce::String productText (const juce::String& id, float value)
+{
+    using Text = juce::String (*) (float);
+    static const std::pair<const char*, Text> texts[] = {
+        { "octave", percentText }, { "ensemble", percentText }, { "rate", hertzText },    { "tone", frequencyText },
+        { "attack", timeText },    { "release", timeText },     { "drive", percentText }, { "volume", decibelText },
+    };
+
+    for (const auto& [name, text] : texts)
+        if (id == name)
+            return text (value);
+
+    return {};
+}
+
 juce::String idOf (juce::AudioProcessorParameter& parameter)
 {
     for (const auto& id : productParameterIds())

@@ -12,6 +12,13 @@ namespace rezudo
 // The ids of the product's own parameters, in the order it declares them.
 const juce::StringArray& productParameterIds();
 
+// The text the product itself writes for a value of one of its parameters
+// ("15 %", "2.50 kHz"), in its natural unit; empty for any other id. JUCE's
+// LV2 hosting shows every value as a bare number, so through it the renderer
+// writes the product's parameters as a VST3 host shows them, and --list and
+// --set read the same whichever format plays.
+juce::String productText (const juce::String& id, float value);
+
 // The parameter the id names, or nullptr.
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id);
 

@@ -81,6 +81,17 @@ juce::String inEachUnit (double number, const juce::StringArray& symbols, const 
 }
 } // namespace
 
+juce::String shownText (juce::AudioProcessorParameter& parameter, float normalised)
+{
+    const auto text = parameter.getText (normalised, textLength);
+
+    if (const auto bare = readAmount (text); bare.has_value() && bare->unit.isEmpty())
+        if (const auto product = productText (idOf (parameter), (float) bare->number); product.isNotEmpty())
+            return product;
+
+    return text;
+}
+
 juce::String ShownUnits::takes() const
 {
     juce::StringArray names;
@@ -99,14 +110,14 @@ std::optional<ShownUnits> shownUnits (juce::AudioProcessorParameter& parameter)
     ShownUnits shown;
 
     for (int i = 0; i <= sweepSteps; ++i)
-        if (const auto q = readAmount (parameter.getText ((float) i / (float) sweepSteps, textLength)))
+        if (const auto q = readAmount (shownText (parameter, (float) i / (float) sweepSteps)))
             shown.symbols.addIfNotAlreadyThere (q->unit);
 
     if (shown.symbols.isEmpty())
         return std::nullopt;
 
-    shown.lowest = parameter.getText (0.0f, textLength);
-    shown.highest = parameter.getText (1.0f, textLength);
+    shown.lowest = shownText (parameter, 0.0f);
+    shown.highest = shownText (parameter, 1.0f);
     return shown;
 }
 
@@ -117,8 +128,8 @@ bool readValue (juce::AudioProcessorParameter& parameter, const juce::String& id
 
     if (! shown.has_value())
     {
-        error = id + " shows its value in words (" + parameter.getText (0.0f, textLength) + " to " +
-                parameter.getText (1.0f, textLength) + "), not as a number --set can write";
+        error = id + " shows its value in words (" + shownText (parameter, 0.0f) + " to " +
+                shownText (parameter, 1.0f) + "), not as a number --set can write";
         return false;
     }
 
@@ -157,7 +168,7 @@ bool readValue (juce::AudioProcessorParameter& parameter, const juce::String& id
 
         if (naturalToNormalised (parameter, natural, candidate))
         {
-            if (const auto text = parameter.getText (candidate, textLength); ! readsBackAs (text, natural))
+            if (const auto text = shownText (parameter, candidate); ! readsBackAs (text, natural))
             {
                 error =
                     unitsMismatch (id, id + "=" + written (value.number, symbol) + " would show as \"" + text + "\"");

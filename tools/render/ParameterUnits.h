@@ -27,6 +27,10 @@ struct ShownUnits
     juce::String takes() const;
 };
 
+// The parameter's text for a normalised value: its own, or where its host
+// shows one of the product's parameters as a bare number, the product's.
+juce::String shownText (juce::AudioProcessorParameter& parameter, float normalised);
+
 // The units of the parameter's texts across its range; nothing if none of
 // its texts starts with a number (a choice of words, say).
 std::optional<ShownUnits> shownUnits (juce::AudioProcessorParameter& parameter);

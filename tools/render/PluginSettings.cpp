@@ -84,7 +84,7 @@ void listPlugin (juce::AudioPluginInstance& plugin, std::ostream& out)
         {
             const auto shown = shownUnits (*parameter);
             out << "  " << id.paddedRight (' ', 10) << parameter->getName (40).paddedRight (' ', 16)
-                << parameter->getCurrentValueAsText().paddedRight (' ', 12)
+                << shownText (*parameter, parameter->getValue()).paddedRight (' ', 12)
                 << (shown.has_value() ? shown->range() : juce::String()) << "\n";
         }
 
