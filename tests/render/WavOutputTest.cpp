@@ -214,7 +214,7 @@ TEST (WavOutput, PlacesThatCannotBeWrittenAreNamed)
     // A place the checks let through can still refuse the file itself.
     rezudo::WavOutput out (juce::File ("/proc/rezudo-render-test.wav"), 24);
     EXPECT_FALSE (out.open (48000.0, 2));
-    EXPECT_EQ (out.error(), "cannot write \"/proc/rezudo-render-test.wav\"");
+    EXPECT_TRUE (out.error().startsWith ("cannot write \"/proc/rezudo-render-test.wav\": ")) << out.error();
 }
 
 TEST (WavOutput, SummaryReportsLengthFormatAndLevels)
