@@ -415,6 +415,25 @@ TEST_F (OutputPath, ADeviceIsWrittenIntoAndStaysADevice)
     }
 }
 
+// What is copied into place is rendered in $TMPDIR first; a folder there
+// that cannot take it is named, and the device is left alone.
+TEST_F (OutputPath, AStreamsTemporaryFolderThatCannotBeWrittenIsNamed)
+{
+    auto node = file ("null");
+
+    if (mknod (node.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) != 0)
+        node = juce::File ("/dev/null");
+
+    const auto missing = file ("no such folder");
+    const auto result = runProgram (rendererBinary(), args (node.getFullPathName()),
+                                    { { "TMPDIR", missing.getFullPathName().toStdString() } });
+
+    EXPECT_TRUE (result.exitedWith (1)) << result.err;
+    EXPECT_EQ (result.err.trimEnd(), "rezudo-render: error: cannot write a temporary file in \"" +
+                                         missing.getFullPathName() + "\" for \"" + node.getFullPathName() +
+                                         "\": no such file or directory");
+}
+
 // "-" is standard output: a pipe gets the same file as a render to disk and
 // nothing else, and the summary that would have gone there goes to stderr.
 TEST_F (OutputPath, StandardOutputCarriesTheWavAndNothingElse)

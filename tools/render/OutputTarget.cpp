@@ -242,11 +242,28 @@ bool examine (const OutputTarget& target, Destination& destination, juce::String
                             destination, error);
 }
 
+juce::String cannotWrite (const OutputTarget& target, const Destination& destination)
+{
+    if (destination.kind == Destination::Kind::replace)
+        return "cannot write " + target.describe();
+
+    return "cannot write a temporary file in \"" + scratchFolder().getFullPathName() + "\" for " + target.describe();
+}
+
 juce::String outputProblem (const OutputTarget& target)
 {
     Destination destination;
     juce::String error;
-    return examine (target, destination, error) ? juce::String() : error;
+
+    if (! examine (target, destination, error))
+        return error;
+
+    // Trying costs nothing: an unnamed file vanishes as it is closed.
+    if (destination.kind != Destination::Kind::replace)
+        if (ScratchFile trial; ! trial.createAnonymous (scratchFolder()))
+            return cannotWrite (target, destination) + ": " + systemError (errno);
+
+    return {};
 }
 
 bool isSameFile (const OutputTarget& target, const juce::File& input)

@@ -60,6 +60,11 @@ struct Destination
 // file can be written there.
 bool examine (const OutputTarget& target, Destination& destination, juce::String& error);
 
+// The start of a message about a failed write: a file that is copied into
+// place is rendered in scratchFolder() first, and that is where a disk
+// fills or refuses.
+juce::String cannotWrite (const OutputTarget& target, const Destination& destination);
+
 // Why no WAV file can be written at the target, found before anything is
 // loaded or rendered; empty if it is worth trying.
 juce::String outputProblem (const OutputTarget& target);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +214,14 @@ bool ScratchFile::copyTo (int destination) const
 
             if (n < 0 && errno == EINTR)
                 continue;
+
+            // Standard output may be a pipe another program left non-blocking.
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            {
+                pollfd ready { destination, POLLOUT, 0 };
+                poll (&ready, 1, -1);
+                continue;
+            }
 
             if (n <= 0)
                 return n < 0 ? false : restoreErrno (EIO);

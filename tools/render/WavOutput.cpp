@@ -17,6 +17,11 @@ juce::String decibels (double gain)
 
 WavOutput::WavOutput (const OutputTarget& t, int bits) : target (t), bitDepth (bits) {}
 
+juce::String WavOutput::cannotWrite() const
+{
+    return rezudo::cannotWrite (target, destination);
+}
+
 bool WavOutput::failWith (const juce::String& message)
 {
     lastError = message;
@@ -39,15 +44,14 @@ bool WavOutput::open (double rate, int channels)
                                                                         : scratch.createAnonymous (scratchFolder());
 
     if (! created)
-        return failWith ("cannot write " + target.describe() + ": " +
-                         juce::String (std::strerror (errno)).toLowerCase());
+        return failWith (cannotWrite() + ": " + juce::String (std::strerror (errno)).toLowerCase());
 
     auto stream = std::make_unique<FdOutputStream> (scratch.descriptor(), streamError);
     writer.reset (
         juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitDepth, {}, 0));
 
     if (writer == nullptr)
-        return failWith ("cannot write " + target.describe());
+        return failWith (cannotWrite());
 
     stream.release(); // the writer owns it now
     return true;
@@ -90,7 +94,7 @@ bool WavOutput::write (const juce::AudioBuffer<float>& block, int numSamples)
     written += lastSound + 1;
 
     if (! writer->writeFromAudioSampleBuffer (block, 0, lastSound + 1))
-        return failWith ("cannot write " + target.describe() + " (disk full?)");
+        return failWith (cannotWrite() + " (disk full?)");
 
     return true;
 }
@@ -102,7 +106,7 @@ bool WavOutput::flushSilence (juce::int64 count)
         const int n = (int) juce::jmin<juce::int64> (count, zeros.getNumSamples());
 
         if (! writer->writeFromAudioSampleBuffer (zeros, 0, n))
-            return failWith ("cannot write " + target.describe() + " (disk full?)");
+            return failWith (cannotWrite() + " (disk full?)");
 
         count -= n;
         written += n;
@@ -126,7 +130,7 @@ bool WavOutput::finish (juce::int64 minimumLength)
     const auto dataBytes = written * numChannels * (bitDepth / 8);
 
     if (streamError != 0 || scratch.size() < 44 + dataBytes)
-        return failWith ("cannot write " + target.describe() + " (disk full?)");
+        return failWith (cannotWrite() + " (disk full?)");
 
     return deliver (scratch, destination, target, lastError);
 }

@@ -54,6 +54,7 @@ public:
 private:
     bool flushSilence (juce::int64 count);
     bool failWith (const juce::String& message);
+    juce::String cannotWrite() const;
 
     const OutputTarget target;
     const int bitDepth;
