@@ -141,13 +141,13 @@ juce::int64 ScratchFile::size() const
     return fstat (fd, &info) == 0 ? (juce::int64) info.st_size : -1;
 }
 
-bool ScratchFile::linkIntoFolder()
+bool ScratchFile::linkIntoFolder (const juce::String& forName)
 {
     const auto self = "/proc/self/fd/" + juce::String (fd);
 
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        path = freshName (folder, "unnamed");
+        path = freshName (folder, forName);
 
         if (! removeOnInterrupt (path.toRawUTF8()))
         {
@@ -173,7 +173,7 @@ bool ScratchFile::moveTo (const juce::File& target)
 {
     // linkat cannot replace a file, so an unnamed file is first given a name
     // of its own beside the target and renamed from there.
-    if (path.isEmpty() && ! linkIntoFolder())
+    if (path.isEmpty() && ! linkIntoFolder (target.getFileName()))
         return false;
 
     if (rename (path.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)

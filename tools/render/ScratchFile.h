@@ -48,7 +48,7 @@ public:
     const juce::String& name() const noexcept { return path; }
 
 private:
-    bool linkIntoFolder();
+    bool linkIntoFolder (const juce::String& forName);
     void close();
 
     int fd = -1;
