@@ -55,17 +55,19 @@ juce::File defaultPlugin()
 
 int run (const RenderOptions& options)
 {
-    const auto output = rezudo::OutputTarget::fromArgument (options.outputPath);
+    auto output = rezudo::OutputTarget::fromArgument (options.outputPath);
 
     if (! options.list)
     {
-        if (const auto problem = rezudo::outputProblem (output); problem.isNotEmpty())
-            return fail (problem);
+        output.keepStandardOutputForTheFile();
 
         // Naming the input as the output is a slip of the command line, and
         // the render would destroy what it reads.
         if (options.midiPath.isNotEmpty() && rezudo::isSameFile (output, resolve (options.midiPath)))
             return fail ("cannot write " + output.describe() + ": it is the MIDI file being read", 2);
+
+        if (const auto problem = rezudo::outputProblem (output); problem.isNotEmpty())
+            return fail (problem);
     }
 
     juce::MidiMessageSequence sequence;

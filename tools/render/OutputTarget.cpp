@@ -74,11 +74,11 @@ bool examineStandardOutput (const OutputTarget& target, Destination& destination
     {
     };
 
-    if (fstat (STDOUT_FILENO, &info) != 0)
+    if (fstat (target.descriptor, &info) != 0)
         return failWith (error, target, "it is closed");
 
     // A WAV file on a terminal is noise, and nothing there can read it.
-    if (isatty (STDOUT_FILENO))
+    if (isatty (target.descriptor))
         return failWith (error, target, "it is a terminal (redirect it to a file or a pipe)");
 
     destination.kind = Destination::Kind::standardOutput;
@@ -192,6 +192,21 @@ OutputTarget OutputTarget::fromArgument (const juce::String& argument)
     return OutputTarget (juce::File::getCurrentWorkingDirectory().getChildFile (argument));
 }
 
+void OutputTarget::keepStandardOutputForTheFile()
+{
+    if (! isStandardOutput || descriptor != STDOUT_FILENO)
+        return;
+
+    const int copy = fcntl (STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+
+    // Closed or otherwise unusable: left as it is, for examine() to report.
+    if (copy < 0)
+        return;
+
+    descriptor = copy;
+    dup2 (STDERR_FILENO, STDOUT_FILENO);
+}
+
 juce::String OutputTarget::describe() const
 {
     return isStandardOutput ? juce::String ("standard output") : "\"" + file.getFullPathName() + "\"";
@@ -275,8 +290,8 @@ bool isSameFile (const OutputTarget& target, const juce::File& input)
     if (stat (input.getFullPathName().toRawUTF8(), &in) != 0)
         return false;
 
-    const int found =
-        target.isStandardOutput ? fstat (STDOUT_FILENO, &out) : stat (target.file.getFullPathName().toRawUTF8(), &out);
+    const int found = target.isStandardOutput ? fstat (target.descriptor, &out)
+                                              : stat (target.file.getFullPathName().toRawUTF8(), &out);
 
     return found == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
@@ -314,7 +329,7 @@ bool deliver (ScratchFile& scratch, const Destination& destination, const Output
     }
 
     if (destination.kind == Kind::standardOutput)
-        return copyInto (scratch, STDOUT_FILENO, false, reason) || failWith (error, target, reason);
+        return copyInto (scratch, target.descriptor, false, reason) || failWith (error, target, reason);
 
     // A FIFO's open waits here for its reader.
     const int fd = ::open (destination.file.getFullPathName().toRawUTF8(), O_WRONLY | O_NOCTTY | O_CLOEXEC);

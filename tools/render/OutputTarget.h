@@ -33,8 +33,14 @@ struct OutputTarget
     // How messages and the summary name it: the path as given, made absolute.
     juce::String describe() const;
 
+    // Keeps standard output for the WAV file alone: the WAV goes to a copy
+    // of the descriptor, and descriptor 1 is pointed at stderr, so nothing a
+    // hosted plug-in or a library prints can end up inside the file.
+    void keepStandardOutputForTheFile();
+
     bool isStandardOutput = false;
-    juce::File file; // unused for standard output
+    int descriptor = 1; // standard output's, or the copy of it the WAV goes to
+    juce::File file;    // unused for standard output
 };
 
 // What the target is now, and so how a finished file is put there.
