@@ -112,7 +112,7 @@ int run (const RenderOptions& options)
 
     // Standard output carries the WAV file and nothing else.
     if (! options.quiet)
-        wav.printSummary (output.isStandardOutput ? std::cerr : std::cout);
+        wav.printSummary (rezudo::reachesStandardOutput (output) ? std::cerr : std::cout);
 
     return 0;
 }

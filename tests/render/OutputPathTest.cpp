@@ -436,14 +436,26 @@ TEST_F (OutputPath, AStreamsTemporaryFolderThatCannotBeWrittenIsNamed)
 
 // "-" is standard output: a pipe gets the same file as a render to disk and
 // nothing else, and the summary that would have gone there goes to stderr.
+// So does a path that leads to it.
 TEST_F (OutputPath, StandardOutputCarriesTheWavAndNothingElse)
 {
-    const auto result = runThroughPipe ({ "--midi", midi.getFullPathName(), "-o", "-" }, scratch.path());
+    struct Case
+    {
+        const char* output;
+        const char* summary;
+    };
 
-    EXPECT_TRUE (WIFEXITED (result.status) && WEXITSTATUS (result.status) == 0) << result.err;
-    EXPECT_TRUE (sameBytes (result.out, reference));
-    EXPECT_TRUE (result.err.startsWith ("wrote standard output: ")) << result.err;
-    EXPECT_EQ (listing (scratch), "");
+    // /dev/stdout is a link that leads to the pipe itself, which has no path.
+    for (const auto& c : { Case { "-", "wrote standard output: " }, Case { "/dev/stdout", "wrote /dev/stdout: " } })
+    {
+        SCOPED_TRACE (c.output);
+        const auto result = runThroughPipe ({ "--midi", midi.getFullPathName(), "-o", c.output }, scratch.path());
+
+        EXPECT_TRUE (WIFEXITED (result.status) && WEXITSTATUS (result.status) == 0) << result.err;
+        EXPECT_TRUE (sameBytes (result.out, reference));
+        EXPECT_TRUE (result.err.startsWith (c.summary)) << result.err;
+        EXPECT_EQ (listing (scratch), "");
+    }
 
     // A terminal is refused: nothing there can read a WAV file.
     const int terminal = posix_openpt (O_RDWR | O_NOCTTY);

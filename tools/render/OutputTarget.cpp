@@ -245,16 +245,17 @@ bool examine (const OutputTarget& target, Destination& destination, juce::String
         return failWith (error, target, systemError (errno));
     }
 
+    // A device or FIFO reached through a link is opened through the link:
+    // some (/dev/stdout) lead to a pipe that has no path of its own.
+    if (S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode) || S_ISFIFO (info.st_mode))
+        return examineExisting (target.file, info, target, destination, error);
+
     char real[PATH_MAX];
 
     if (realpath (given.toRawUTF8(), real) == nullptr)
         return failWith (error, target, systemError (errno));
 
-    // A device reached through a link is opened through the link: some
-    // (/dev/stdout) lead to a pipe that has no path of its own.
-    const bool stream = S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode) || S_ISFIFO (info.st_mode);
-    return examineExisting (stream ? target.file : juce::File (juce::String::fromUTF8 (real)), info, target,
-                            destination, error);
+    return examineExisting (juce::File (juce::String::fromUTF8 (real)), info, target, destination, error);
 }
 
 juce::String cannotWrite (const OutputTarget& target, const Destination& destination)
@@ -294,6 +295,18 @@ bool isSameFile (const OutputTarget& target, const juce::File& input)
                                               : stat (target.file.getFullPathName().toRawUTF8(), &out);
 
     return found == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
+bool reachesStandardOutput (const OutputTarget& target)
+{
+    if (target.isStandardOutput)
+        return true;
+
+    struct stat out
+    {
+    }, file {};
+    return fstat (STDOUT_FILENO, &out) == 0 && stat (target.file.getFullPathName().toRawUTF8(), &file) == 0 &&
+           out.st_dev == file.st_dev && out.st_ino == file.st_ino;
 }
 
 juce::File scratchFolder()

@@ -80,6 +80,10 @@ juce::String outputProblem (const OutputTarget& target);
 // redirected to it).
 bool isSameFile (const OutputTarget& target, const juce::File& input);
 
+// True when the file goes to standard output, as "-" or by a path that
+// leads there (/dev/stdout), so that nothing else may be printed there.
+bool reachesStandardOutput (const OutputTarget& target);
+
 // Where a file that is copied into its destination is rendered first:
 // $TMPDIR, or /tmp.
 juce::File scratchFolder();
