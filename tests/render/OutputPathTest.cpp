@@ -28,18 +28,14 @@ namespace
 {
 struct stat statOf (const juce::File& file)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     EXPECT_EQ (stat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
     return info;
 }
 
 bool isSymbolicLink (const juce::File& file)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
 }
 
@@ -362,9 +358,7 @@ TEST_F (OutputPath, AFifoGetsTheWholeFile)
     ASSERT_TRUE (status.has_value());
     EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << "status " << *status;
 
-    struct stat info
-    {
-    };
+    struct stat info = {};
     ASSERT_EQ (lstat (fifo.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE (S_ISFIFO (info.st_mode));
     EXPECT_EQ (listing (scratch), "listen");
@@ -406,9 +400,7 @@ TEST_F (OutputPath, ADeviceIsWrittenIntoAndStaysADevice)
                    *c.error == 0 ? ""
                                  : "rezudo-render: error: cannot write \"" + node.getFullPathName() + "\": " + c.error);
 
-        struct stat info
-        {
-        };
+        struct stat info = {};
         ASSERT_EQ (lstat (node.getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_TRUE (S_ISCHR (info.st_mode));
         EXPECT_EQ (info.st_rdev, makedev (1, c.minor));
@@ -546,9 +538,7 @@ protected:
             if (length <= 0 || ! juce::String::fromUTF8 (target, (int) length).startsWith (prefix))
                 continue;
 
-            struct stat info
-            {
-            };
+            struct stat info = {};
             if (stat (fd.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && info.st_size > 65536)
                 return true;
         }

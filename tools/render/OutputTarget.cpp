@@ -70,9 +70,7 @@ bool examineNewPath (const juce::File& file, const OutputTarget& target, Destina
 
 bool examineStandardOutput (const OutputTarget& target, Destination& destination, juce::String& error)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
 
     if (fstat (target.descriptor, &info) != 0)
         return failWith (error, target, "it is closed");
@@ -133,9 +131,7 @@ void keepOwnerAndMode (int fd, const struct stat& previous)
     {
         groupKept = fchown (fd, (uid_t) -1, previous.st_gid) == 0;
 
-        struct stat now
-        {
-        };
+        struct stat now = {};
         if (fstat (fd, &now) == 0)
         {
             ownerKept = now.st_uid == previous.st_uid;
@@ -220,9 +216,7 @@ bool examine (const OutputTarget& target, Destination& destination, juce::String
         return examineStandardOutput (target, destination, error);
 
     const auto given = target.file.getFullPathName();
-    struct stat info
-    {
-    };
+    struct stat info = {};
 
     if (lstat (given.toRawUTF8(), &info) != 0)
     {
@@ -284,9 +278,7 @@ juce::String outputProblem (const OutputTarget& target)
 
 bool isSameFile (const OutputTarget& target, const juce::File& input)
 {
-    struct stat in
-    {
-    }, out {};
+    struct stat in = {}, out = {};
 
     if (stat (input.getFullPathName().toRawUTF8(), &in) != 0)
         return false;
@@ -302,9 +294,7 @@ bool reachesStandardOutput (const OutputTarget& target)
     if (target.isStandardOutput)
         return true;
 
-    struct stat out
-    {
-    }, file {};
+    struct stat out = {}, file = {};
     return fstat (STDOUT_FILENO, &out) == 0 && stat (target.file.getFullPathName().toRawUTF8(), &file) == 0 &&
            out.st_dev == file.st_dev && out.st_ino == file.st_ino;
 }

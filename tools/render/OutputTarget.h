@@ -55,11 +55,9 @@ struct Destination
     };
 
     Kind kind = Kind::replace;
-    juce::File file;     // the file written: a symbolic link's final target
-    bool exists = false; // for replace: a file is there now
-    struct stat previous
-    {
-    }; // for replace: what it was (mode, owner)
+    juce::File file;           // the file written: a symbolic link's final target
+    bool exists = false;       // for replace: a file is there now
+    struct stat previous = {}; // for replace: what it was (mode, owner)
 };
 
 // Looks at the target as it is now. False, with a one-line reason, if no WAV

@@ -135,9 +135,7 @@ bool ScratchFile::createAnonymous (const juce::File& where)
 
 juce::int64 ScratchFile::size() const
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return fstat (fd, &info) == 0 ? (juce::int64) info.st_size : -1;
 }
 
