@@ -4,8 +4,10 @@
 // what it renders is what a DAW would play.
 
 #include "hosting/PluginLoader.h"
+#include "render/InterruptCleanup.h"
 #include "render/MidiInput.h"
 #include "render/OfflineRender.h"
+#include "render/OutputTarget.h"
 #include "render/PluginSettings.h"
 #include "render/RenderProgress.h"
 #include "render/WavOutput.h"
@@ -19,10 +21,10 @@ namespace
 {
 using rezudo::RenderOptions;
 
-int fail (const juce::String& message)
+int fail (const juce::String& message, int exitCode = 1)
 {
     std::cerr << "rezudo-render: error: " << message << std::endl;
-    return 1;
+    return exitCode;
 }
 
 juce::File resolve (const juce::String& path)
@@ -69,11 +71,20 @@ void printEventReport (const rezudo::EventReport& events, double sampleRate, std
 
 int run (const RenderOptions& options)
 {
-    const auto output = resolve (options.outputPath);
+    auto output = rezudo::OutputTarget::fromArgument (options.outputPath);
 
     if (! options.list)
+    {
+        output.keepStandardOutputForTheFile();
+
+        // Naming the input as the output is a slip of the command line, and
+        // the render would destroy what it reads.
+        if (options.midiPath.isNotEmpty() && rezudo::isSameFile (output, resolve (options.midiPath)))
+            return fail ("cannot write " + output.describe() + ": it is the MIDI file being read", 2);
+
         if (const auto problem = rezudo::outputProblem (output); problem.isNotEmpty())
             return fail (problem);
+    }
 
     juce::MidiMessageSequence sequence;
     juce::String error;
@@ -122,8 +133,9 @@ int run (const RenderOptions& options)
     if (! rendered)
         return fail (error);
 
+    // Standard output carries the WAV file and nothing else.
     if (! options.quiet)
-        wav.printSummary (std::cout);
+        wav.printSummary (rezudo::reachesStandardOutput (output) ? std::cerr : std::cout);
 
     printEventReport (events, options.sampleRate, std::cerr);
 
@@ -157,6 +169,8 @@ int main (int argc, char** argv)
         std::cerr << "rezudo-render: error: " << parsed.error << " (see rezudo-render --help)" << std::endl;
         return 2;
     }
+
+    rezudo::installInterruptHandlers();
 
     // VST3 and LV2 hosting expect a message thread; this one is it.
     juce::ScopedJuceInitialiser_GUI juce;

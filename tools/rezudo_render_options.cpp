@@ -25,11 +25,12 @@ bool parseNumber (const juce::String& text, double& result)
 
 juce::String usageText()
 {
-    return "usage: rezudo-render [options] -o OUTPUT.wav\n"
+    return "usage: rezudo-render [options] -o OUTPUT.wav|-\n"
            "\n"
            "Renders MIDI through a VST3 or LV2 bundle to a WAV file.\n"
            "\n"
-           "  -o, --output FILE    the WAV file to write (required)\n"
+           "  -o, --output FILE    the WAV file to write (required); - is standard output, a device\n"
+           "                       or FIFO is written into, a symbolic link is followed\n"
            "  --plugin PATH        a .vst3 or .lv2 bundle (default: the VST3 installed with this tool)\n"
            "  --midi FILE          a Standard MIDI File (default: the built-in demo phrase)\n"
            "  --program NAME       a factory program, by name\n"
@@ -74,6 +75,7 @@ const Option optionTable[] = {
     { "-o", "--output", true,
       [] (RenderOptions& o, const juce::String& value) -> juce::String
       {
+          // "-" (standard output) is taken here like any path.
           if (value.isEmpty())
               return "the output path is empty";
           o.outputPath = value;

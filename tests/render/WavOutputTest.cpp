@@ -2,8 +2,11 @@
 #include "RenderTestSupport.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <csignal>
+#include <cstring>
 #include <sstream>
 
 using namespace vyr::test;
@@ -173,6 +176,19 @@ TEST (WavOutput, PlacesThatCannotBeWrittenAreNamed)
 {
     ScratchFolder scratch;
     ASSERT_TRUE (scratch.file ("folder.wav").createDirectory());
+    ASSERT_TRUE (scratch.file ("notes.txt").replaceWithText ("not a folder"));
+    ASSERT_EQ (symlink ("loop.wav", scratch.file ("loop.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("missing/out.wav", scratch.file ("nowhere.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("folder.wav", scratch.file ("to-folder.wav").getFullPathName().toRawUTF8()), 0);
+
+    // A socket cannot hold a file, and opening one for writing fails.
+    const int listener = socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto socketPath = scratch.file ("socket.wav").getFullPathName();
+    ASSERT_LT ((size_t) socketPath.getNumBytesAsUTF8(), sizeof (address.sun_path));
+    std::strcpy (address.sun_path, socketPath.toRawUTF8());
+    ASSERT_EQ (bind (listener, (const sockaddr*) &address, sizeof (address)), 0);
 
     struct Case
     {
@@ -184,6 +200,11 @@ TEST (WavOutput, PlacesThatCannotBeWrittenAreNamed)
         { scratch.file ("out.wav"), "" },
         { scratch.file ("folder.wav"), "it is a folder" },
         { scratch.file ("missing/out.wav"), "the folder does not exist" },
+        { scratch.file ("notes.txt/out.wav"), "the folder does not exist" },
+        { scratch.file ("to-folder.wav"), "it is a folder" },
+        { scratch.file ("loop.wav"), "too many levels of symbolic links" },
+        { scratch.file ("nowhere.wav"), "the folder does not exist (the link leads to" },
+        { scratch.file ("socket.wav"), "it is a socket" },
     };
 
     for (const auto& c : cases)
@@ -206,15 +227,28 @@ TEST (WavOutput, PlacesThatCannotBeWrittenAreNamed)
         // Root writes anywhere, so this case only means something for others.
         const auto locked = scratch.file ("locked");
         ASSERT_TRUE (locked.createDirectory());
+        const auto shared = locked.getChildFile ("shared.wav");
+        shared.replaceWithText ("an earlier take");
+        ASSERT_EQ (
+            link (shared.getFullPathName().toRawUTF8(), scratch.file ("shared.wav").getFullPathName().toRawUTF8()), 0);
         chmod (locked.getFullPathName().toRawUTF8(), 0555);
+
         EXPECT_TRUE (rezudo::outputProblem (locked.getChildFile ("out.wav")).contains ("the folder is not writable"));
+
+        // A file with other hard links is written in place, so what counts
+        // is whether the file can be written, not its folder.
+        EXPECT_EQ (rezudo::outputProblem (shared), "");
+        chmod (shared.getFullPathName().toRawUTF8(), 0444);
+        EXPECT_TRUE (rezudo::outputProblem (shared).endsWith ("it is not writable"));
         chmod (locked.getFullPathName().toRawUTF8(), 0755);
     }
+
+    close (listener);
 
     // A place the checks let through can still refuse the file itself.
     rezudo::WavOutput out (juce::File ("/proc/rezudo-render-test.wav"), 24);
     EXPECT_FALSE (out.open (48000.0, 2));
-    EXPECT_EQ (out.error(), "cannot write \"/proc/rezudo-render-test.wav\"");
+    EXPECT_TRUE (out.error().startsWith ("cannot write \"/proc/rezudo-render-test.wav\": ")) << out.error();
 }
 
 TEST (WavOutput, SummaryReportsLengthFormatAndLevels)

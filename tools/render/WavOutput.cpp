@@ -1,6 +1,9 @@
 #include "WavOutput.h"
 
+#include "FdOutputStream.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace rezudo
 {
@@ -12,21 +15,12 @@ juce::String decibels (double gain)
 }
 } // namespace
 
-juce::String outputProblem (const juce::File& target)
+WavOutput::WavOutput (const OutputTarget& t, int bits) : target (t), bitDepth (bits) {}
+
+juce::String WavOutput::cannotWrite() const
 {
-    if (target.isDirectory())
-        return "cannot write \"" + target.getFullPathName() + "\": it is a folder";
-
-    if (! target.getParentDirectory().isDirectory())
-        return "cannot write \"" + target.getFullPathName() + "\": the folder does not exist";
-
-    if (! target.getParentDirectory().hasWriteAccess())
-        return "cannot write \"" + target.getFullPathName() + "\": the folder is not writable";
-
-    return {};
+    return rezudo::cannotWrite (target, destination);
 }
-
-WavOutput::WavOutput (const juce::File& t, int bits) : target (t), bitDepth (bits) {}
 
 bool WavOutput::failWith (const juce::String& message)
 {
@@ -41,19 +35,25 @@ bool WavOutput::open (double rate, int channels)
     zeros.setSize (channels, 4096);
     zeros.clear();
 
-    temporary = std::make_unique<juce::TemporaryFile> (target);
-    juce::WavAudioFormat wav;
+    if (! examine (target, destination, lastError))
+        return false;
 
-    if (auto stream = temporary->getFile().createOutputStream(); stream != nullptr && stream->openedOk())
-    {
-        writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitDepth, {}, 0));
-        if (writer != nullptr)
-            stream.release(); // the writer owns it now
-    }
+    // A rename replaces a file in one step only within its folder; anything
+    // that is copied at the end can be rendered where temporary files go.
+    const bool created = destination.kind == Destination::Kind::replace ? scratch.createBeside (destination.file)
+                                                                        : scratch.createAnonymous (scratchFolder());
+
+    if (! created)
+        return failWith (cannotWrite() + ": " + juce::String (std::strerror (errno)).toLowerCase());
+
+    auto stream = std::make_unique<FdOutputStream> (scratch.descriptor(), streamError);
+    writer.reset (
+        juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitDepth, {}, 0));
 
     if (writer == nullptr)
-        return failWith ("cannot write \"" + target.getFullPathName() + "\"");
+        return failWith (cannotWrite());
 
+    stream.release(); // the writer owns it now
     return true;
 }
 
@@ -94,7 +94,7 @@ bool WavOutput::write (const juce::AudioBuffer<float>& block, int numSamples)
     written += lastSound + 1;
 
     if (! writer->writeFromAudioSampleBuffer (block, 0, lastSound + 1))
-        return failWith ("cannot write \"" + target.getFullPathName() + "\" (disk full?)");
+        return failWith (cannotWrite() + " (disk full?)");
 
     return true;
 }
@@ -106,7 +106,7 @@ bool WavOutput::flushSilence (juce::int64 count)
         const int n = (int) juce::jmin<juce::int64> (count, zeros.getNumSamples());
 
         if (! writer->writeFromAudioSampleBuffer (zeros, 0, n))
-            return failWith ("cannot write \"" + target.getFullPathName() + "\" (disk full?)");
+            return failWith (cannotWrite() + " (disk full?)");
 
         count -= n;
         written += n;
@@ -124,17 +124,15 @@ bool WavOutput::finish (juce::int64 minimumLength)
     writer.reset(); // completes the header
 
     // The writer cannot report a failure of its last writes, made as it
-    // closes the file (a disk that fills at the very end), so the file is
-    // checked to hold every sample: the smallest WAV header is 44 bytes.
+    // closes the file (a disk that fills at the very end): the stream keeps
+    // it, and the file is checked to hold every sample, as the smallest WAV
+    // header is 44 bytes.
     const auto dataBytes = written * numChannels * (bitDepth / 8);
 
-    if (temporary->getFile().getSize() < 44 + dataBytes)
-        return failWith ("cannot write \"" + target.getFullPathName() + "\" (disk full?)");
+    if (streamError != 0 || scratch.size() < 44 + dataBytes)
+        return failWith (cannotWrite() + " (disk full?)");
 
-    if (! temporary->overwriteTargetFileWithTemporary())
-        return failWith ("cannot replace \"" + target.getFullPathName() + "\"");
-
-    return true;
+    return deliver (scratch, destination, target, lastError);
 }
 
 double WavOutput::rmsLevel() const noexcept
@@ -144,9 +142,9 @@ double WavOutput::rmsLevel() const noexcept
 
 void WavOutput::printSummary (std::ostream& out) const
 {
-    out << "wrote " << target.getFullPathName() << ": " << juce::String ((double) written / sampleRate, 2) << " s at "
-        << sampleRate << " Hz, " << numChannels << " channel" << (numChannels == 1 ? "" : "s") << ", " << bitDepth
-        << " bit" << (bitDepth == 32 ? " float" : "") << "; peak " << decibels (peak) << ", RMS "
+    out << "wrote " << target.describe().unquoted() << ": " << juce::String ((double) written / sampleRate, 2)
+        << " s at " << sampleRate << " Hz, " << numChannels << " channel" << (numChannels == 1 ? "" : "s") << ", "
+        << bitDepth << " bit" << (bitDepth == 32 ? " float" : "") << "; peak " << decibels (peak) << ", RMS "
         << decibels (rmsLevel()) << std::endl;
 
     if (peak > 1.0f && bitDepth != 32)

@@ -1,28 +1,29 @@
 #pragma once
 
+#include "OutputTarget.h"
+#include "ScratchFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
 #include <ostream>
 
-// The WAV file a render writes. It is written to a temporary file beside the
-// target and replaces the target only once complete, so a failed render
-// leaves an earlier file as it was and nothing beside it.
+// The WAV file a render writes. It is written to a file nobody else sees
+// (ScratchFile.h) and put in place of the target only once complete, as the
+// target's kind asks (OutputTarget.h), so a failed render leaves an earlier
+// file as it was, sends nothing to a stream, and leaves nothing beside it.
 //
 // Trailing silence is held back and written only if sound follows, so the
 // file ends at its last sample that is not exactly zero, or later if
 // finish() is asked for a longer file, whatever the block size.
 namespace rezudo
 {
-// Why no WAV file can be written at the target, found before anything is
-// loaded or rendered; empty if it is worth trying.
-juce::String outputProblem (const juce::File& target);
-
 class WavOutput
 {
 public:
     // 16 or 24 bit integer, or 32 bit float. Creates nothing until open().
-    WavOutput (const juce::File& target, int bitDepth);
+    WavOutput (const OutputTarget& target, int bitDepth);
+    WavOutput (const juce::File& target, int bitDepth) : WavOutput (OutputTarget (target), bitDepth) {}
 
     bool open (double sampleRate, int numChannels);
 
@@ -35,7 +36,8 @@ public:
 
     // Writes as much of the held-back silence as brings the file up to
     // minimumLength samples (a render's last event may come after its last
-    // sound), completes the file and puts it in place of the target.
+    // sound), completes the file and puts it in place of the target (for a
+    // FIFO, this waits for its reader).
     bool finish (juce::int64 minimumLength);
 
     // The reason the last call that returned false failed, as one line.
@@ -52,15 +54,18 @@ public:
 private:
     bool flushSilence (juce::int64 count);
     bool failWith (const juce::String& message);
+    juce::String cannotWrite() const;
 
-    const juce::File target;
+    const OutputTarget target;
     const int bitDepth;
     double sampleRate = 0.0;
     int numChannels = 0;
 
-    // Declared before the writer, so the writer completes the file before
-    // an unfinished one is deleted.
-    std::unique_ptr<juce::TemporaryFile> temporary;
+    // Declared before the writer, so the writer has written its last bytes
+    // before an unfinished file is closed and removed.
+    Destination destination;
+    ScratchFile scratch;
+    int streamError = 0; // errno of the first write to the scratch file that failed
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::AudioBuffer<float> zeros;
 
