@@ -94,14 +94,7 @@ Spawned runThroughPipe (const juce::StringArray& args, const juce::File& folder,
         return result;
     }
 
-    std::vector<std::string> storage { rendererBinary().getFullPathName().toStdString() };
-    for (const auto& a : args)
-        storage.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
+    ExecArguments exec (rendererBinary(), args);
 
     const auto errPath = errFile.getFile().getFullPathName().toStdString();
     const auto folderPath = folder.getFullPathName().toStdString();
@@ -113,7 +106,7 @@ Spawned runThroughPipe (const juce::StringArray& args, const juce::File& folder,
     posix_spawn_file_actions_addchdir_np (&actions, folderPath.c_str());
 
     pid_t pid = -1;
-    const int spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn (&pid, exec.argv[0], &actions, nullptr, exec.argv.data(), exec.envp.data());
     posix_spawn_file_actions_destroy (&actions);
     close (pipeFds[1]);
 

@@ -68,14 +68,7 @@ struct TerminalRun
 TerminalRun runRendererOnTerminal (const juce::StringArray& args, rlim_t fileSizeLimit = 0)
 {
     // Built before the fork, so the child only calls what is safe there.
-    std::vector<std::string> storage { rendererBinary().getFullPathName().toStdString() };
-    for (const auto& a : args)
-        storage.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
+    ExecArguments exec (rendererBinary(), args);
 
     winsize size {};
     size.ws_row = 24;
@@ -94,7 +87,7 @@ TerminalRun runRendererOnTerminal (const juce::StringArray& args, rlim_t fileSiz
             setrlimit (RLIMIT_FSIZE, &limit);
         }
 
-        execv (argv[0], argv.data());
+        execv (exec.argv[0], exec.argv.data());
         _exit (127);
     }
 

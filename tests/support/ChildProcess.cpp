@@ -23,45 +23,37 @@ int ChildResult::exitCode() const
     return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
+ExecArguments::ExecArguments (const juce::File& program, const juce::StringArray& args,
+                              const std::map<std::string, std::string>& environment)
+{
+    argStorage.push_back (program.getFullPathName().toStdString());
+    for (const auto& a : args)
+        argStorage.push_back (a.toStdString());
+
+    std::map<std::string, std::string> variables;
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const std::string entry (*e);
+        const auto equals = entry.find ('=');
+        if (equals != std::string::npos)
+            variables[entry.substr (0, equals)] = entry.substr (equals + 1);
+    }
+    for (const auto& [key, value] : environment)
+        variables[key] = value;
+
+    for (const auto& [key, value] : variables)
+        envStorage.push_back (key + "=" + value);
+
+    for (auto& s : argStorage)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+    for (auto& s : envStorage)
+        envp.push_back (s.data());
+    envp.push_back (nullptr);
+}
+
 namespace
 {
-// Everything execve needs, built before the fork: the child only calls what
-// is safe there.
-struct ExecArguments
-{
-    std::vector<std::string> argStorage, envStorage;
-    std::vector<char*> argv, envp;
-
-    ExecArguments (const juce::File& program, const juce::StringArray& args,
-                   const std::map<std::string, std::string>& environment)
-    {
-        argStorage.push_back (program.getFullPathName().toStdString());
-        for (const auto& a : args)
-            argStorage.push_back (a.toStdString());
-
-        std::map<std::string, std::string> variables;
-        for (char** e = environ; *e != nullptr; ++e)
-        {
-            const std::string entry (*e);
-            const auto equals = entry.find ('=');
-            if (equals != std::string::npos)
-                variables[entry.substr (0, equals)] = entry.substr (equals + 1);
-        }
-        for (const auto& [key, value] : environment)
-            variables[key] = value;
-
-        for (const auto& [key, value] : variables)
-            envStorage.push_back (key + "=" + value);
-
-        for (auto& s : argStorage)
-            argv.push_back (s.data());
-        argv.push_back (nullptr);
-        for (auto& s : envStorage)
-            envp.push_back (s.data());
-        envp.push_back (nullptr);
-    }
-};
-
 pid_t spawn (const ExecArguments& exec, const std::string& outPath, const std::string& errPath)
 {
     const pid_t pid = fork();

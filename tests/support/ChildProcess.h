@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Programs run as child processes by the tests that check what users run:
 // the renderer, the standalone program, the installed tools.
@@ -17,6 +18,18 @@ struct ChildResult
 
     bool exitedWith (int code) const;
     int exitCode() const;
+};
+
+// Everything execve needs, built before a fork: the child then only calls
+// what is safe there. `environment` adds to or replaces variables of this
+// process's environment.
+struct ExecArguments
+{
+    ExecArguments (const juce::File& program, const juce::StringArray& args,
+                   const std::map<std::string, std::string>& environment = {});
+
+    std::vector<std::string> argStorage, envStorage;
+    std::vector<char*> argv, envp;
 };
 
 // Runs a program to completion with stdout and stderr captured. `environment`
