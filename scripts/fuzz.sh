@@ -28,6 +28,11 @@ case "$which" in
         ;;
 esac
 
+# Leaks in framework and system code only, as the sanitizer runs of the test
+# suite know them (the MIDI target loads the LV2 bundle through lilv, which
+# leaks a block when a search path is set).
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+
 cmake --preset fuzz -B "$build_dir"
 for target in "${targets[@]}"; do
     cmake --build "$build_dir" --target "vyr_fuzz_$target" --parallel "$(nproc)"

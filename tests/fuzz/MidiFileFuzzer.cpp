@@ -22,7 +22,7 @@ namespace
 {
 constexpr double sampleRate = vyr::fuzz::midiSampleRate;
 constexpr int blockSize = vyr::fuzz::midiBlockSize;
-const juce::int64 lastEventBound = rezudo::secondsToSamples (vyr::fuzz::midiLastEventBoundSeconds, sampleRate);
+const juce::int64 playBound = rezudo::secondsToSamples (vyr::fuzz::midiPlayBoundSeconds, sampleRate);
 
 // Played past the last event, so that its note-offs, the releases and the
 // ensemble's delay lines are rendered too.
@@ -77,11 +77,14 @@ Hosted* load (const char* name, const char* bundlePath)
 Hosted* plugins[2] {};
 
 // Plays the sequence as the renderer's play loop does: blocks from sample 0,
-// each as long as the feed says, on a cleared buffer of that length.
+// each as long as the feed says, on a cleared buffer of that length. A file
+// that goes on longer is played only as far as the bound: the renderer
+// plays its first seconds exactly so, and how long a render may run is the
+// renderer's length check's business, not a memory fault.
 void play (Hosted& hosted, const juce::MidiMessageSequence& sequence, rezudo::MidiBlockFeed& feed)
 {
     auto& plugin = *hosted.loaded.instance;
-    const juce::int64 end = feed.lastEventSample() + playPastLastEvent;
+    const juce::int64 end = juce::jmin (feed.lastEventSample() + playPastLastEvent, playBound);
     juce::MidiBuffer midi;
 
     for (juce::int64 position = 0; position < end;)
@@ -158,9 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::String error;
 
     if (! rezudo::readMidiData (data, size, sequence, error))
-        return 0;
-
-    if (rezudo::MidiBlockFeed (sequence, sampleRate).lastEventSample() > lastEventBound)
         return 0;
 
     for (auto* hosted : plugins)

@@ -1,7 +1,7 @@
 #pragma once
 
 // How the MIDI file target plays what it reads, shared with the program that
-// writes its seeds, which must fall within these bounds to be played at all.
+// writes its seeds, which must end within the bound to be played whole.
 namespace vyr::fuzz
 {
 // A low rate and the renderer's default block: what is fuzzed is the events
@@ -10,8 +10,8 @@ namespace vyr::fuzz
 constexpr double midiSampleRate = 8000.0;
 constexpr int midiBlockSize = 512;
 
-// A file whose last event comes later than this is not played: how long a
-// render may run is the renderer's length check's business, not a memory
-// fault, and playing minutes of audio would stall the run.
-constexpr double midiLastEventBoundSeconds = 4.0;
+// How far into a file the target plays at most. Minutes of audio for one
+// input would stall the run, and the first seconds of a long file reach the
+// same code as a short one: every block's events take the same path.
+constexpr double midiPlayBoundSeconds = 4.0;
 } // namespace vyr::fuzz

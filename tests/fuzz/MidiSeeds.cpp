@@ -8,7 +8,8 @@
 // SMPTE time and no malformed event: the seeds are what files from other
 // programs look like, so the mutations start from the shapes a reader meets.
 // Every seed but the malformed one must read as the renderer reads a file and
-// end early enough for the target to play it; the program fails otherwise.
+// end early enough for the target to play it whole; the program fails
+// otherwise.
 
 #include "MidiFuzzLimits.h"
 #include "render/MidiInput.h"
@@ -297,10 +298,10 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "%s: %s\n", seed.name, error.toRawUTF8());
             ++failures;
         }
-        else if (sequence.getEndTime() > vyr::fuzz::midiLastEventBoundSeconds)
+        else if (sequence.getEndTime() > vyr::fuzz::midiPlayBoundSeconds)
         {
             std::fprintf (stderr, "%s: ends at %.3f s, after the %.1f s the target plays\n", seed.name,
-                          sequence.getEndTime(), vyr::fuzz::midiLastEventBoundSeconds);
+                          sequence.getEndTime(), vyr::fuzz::midiPlayBoundSeconds);
             ++failures;
         }
     }
