@@ -261,6 +261,21 @@ std::vector<Seed> seeds()
                                      .end (0) }),
                      false });
 
+    // A controller message whose two data bytes have the top bit set
+    // (controller FF, value FF on channel 16), the shape of the fuzzer's
+    // first finding past the SysEx. The framework's reader passes the bytes
+    // on as they are, and its VST3 hosting looks controller 255 up in a table
+    // of 131, reading past its end.
+    all.push_back ({ "controller-data-bytes-over-127",
+                     midiFile (0, 96,
+                               { Track()
+                                     .tempo (0, 500000)
+                                     .event (0, { 0xbf, 0xff, 0xff })
+                                     .event (0, { 0x90, 60, 100 })
+                                     .event (96, { 0x80, 60, 64 })
+                                     .end (0) }),
+                     false });
+
     return all;
 }
 } // namespace
