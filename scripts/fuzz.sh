@@ -46,7 +46,7 @@ for target in "${targets[@]}"; do
     # A slow input is a finding too: the longest session (the longest
     # release at the highest rate) takes under two seconds, and the longest
     # file the MIDI target plays (4 s of audio at 8 kHz, through both
-    # bundles) well under one. 4 KiB holds a MIDI file of a thousand events.
+    # bundles) some 30 ms. 4 KiB holds a MIDI file of a thousand events.
     options=(-max_len=4096)
     case "$target" in
         play | midi) options+=(-timeout=30) ;;
@@ -55,7 +55,23 @@ for target in "${targets[@]}"; do
     # The working corpus grows in the build folder; the committed seeds (a
     # real saved state, real ways of playing, MIDI files as other programs
     # write them) give the mutations the format to start from.
+    # The whole output goes to a log beside the findings: a sanitizer's
+    # report ends in a table of shadow memory longer than the statistics
+    # shown, so on a finding what it is and the top of its stack are picked
+    # out of the log and shown first.
     echo "== vyr_fuzz_$target for $seconds s"
+    log="$build_dir/findings/$target.log"
+    status=0
     "$build_dir/tests/fuzz/vyr_fuzz_$target" "$corpus" "tests/fuzz/corpus/$target" -max_total_time="$seconds" \
-        "${options[@]}" -artifact_prefix="$findings/" -print_final_stats=1 2>&1 | tail -n 30
+        "${options[@]}" -artifact_prefix="$findings/" -print_final_stats=1 > "$log" 2>&1 || status=$?
+
+    if [ "$status" -ne 0 ]; then
+        grep -E '^vyr_fuzz_[a-z]+: ' "$log" | grep -v ' loaded and prepared in ' || true
+        awk '/==[0-9]+== ?ERROR/ { shown = 1 } shown && /^$/ { exit } shown' "$log" | head -n 16
+        grep -E '^SUMMARY|Test unit written' "$log" || true
+        echo "vyr_fuzz_$target failed (exit $status); the whole output is in $log" >&2
+        exit "$status"
+    fi
+
+    tail -n 30 "$log"
 done
