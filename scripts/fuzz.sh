@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Fuzzes with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer,
-# built from the "fuzz" preset in CMakePresets.json. Two targets:
+# built from the "fuzz" preset in CMakePresets.json. Three targets:
 #   state  restoring saved state (tests/fuzz/StateFuzzer.cpp)
 #   play   playing sessions, checked against the reference model
 #          (tests/fuzz/PlayFuzzer.cpp)
-# Usage: scripts/fuzz.sh [seconds] [state|play|all]   (defaults: 60, all)
+#   midi   MIDI files read as rezudo-render reads them, cut into its blocks
+#          and played through this tree's own VST3 and LV2 bundles, loaded
+#          in-process (tests/fuzz/MidiFileFuzzer.cpp); building it builds
+#          both bundles
+# Usage: scripts/fuzz.sh [seconds] [state|play|midi|all]   (defaults: 60, all)
 # With "all" each target runs for the given seconds, one after the other.
 # Findings are written to build-fuzz/findings/<target>/; the run fails on any.
 set -euo pipefail
@@ -16,13 +20,18 @@ which=${2:-all}
 build_dir=${VYR_FUZZ_BUILD_DIR:-build-fuzz}
 
 case "$which" in
-    state | play) targets=("$which") ;;
-    all) targets=(state play) ;;
+    state | play | midi) targets=("$which") ;;
+    all) targets=(state play midi) ;;
     *)
-        echo "usage: $0 [seconds] [state|play|all]" >&2
+        echo "usage: $0 [seconds] [state|play|midi|all]" >&2
         exit 2
         ;;
 esac
+
+# Leaks in framework and system code only, as the sanitizer runs of the test
+# suite know them (the MIDI target loads the LV2 bundle through lilv, which
+# leaks a block when a search path is set).
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 
 cmake --preset fuzz -B "$build_dir"
 for target in "${targets[@]}"; do
@@ -35,14 +44,34 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus" "$findings"
 
     # A slow input is a finding too: the longest session (the longest
-    # release at the highest rate) takes under two seconds.
+    # release at the highest rate) takes under two seconds, and the longest
+    # file the MIDI target plays (4 s of audio at 8 kHz, through both
+    # bundles) some 30 ms. 4 KiB holds a MIDI file of a thousand events.
     options=(-max_len=4096)
-    [ "$target" = play ] && options+=(-timeout=30)
+    case "$target" in
+        play | midi) options+=(-timeout=30) ;;
+    esac
 
     # The working corpus grows in the build folder; the committed seeds (a
-    # real saved state, real ways of playing) give the mutations the format
-    # to start from.
+    # real saved state, real ways of playing, MIDI files as other programs
+    # write them) give the mutations the format to start from.
+    # The whole output goes to a log beside the findings: a sanitizer's
+    # report ends in a table of shadow memory longer than the statistics
+    # shown, so on a finding what it is and the top of its stack are picked
+    # out of the log and shown first.
     echo "== vyr_fuzz_$target for $seconds s"
+    log="$build_dir/findings/$target.log"
+    status=0
     "$build_dir/tests/fuzz/vyr_fuzz_$target" "$corpus" "tests/fuzz/corpus/$target" -max_total_time="$seconds" \
-        "${options[@]}" -artifact_prefix="$findings/" -print_final_stats=1 2>&1 | tail -n 30
+        "${options[@]}" -artifact_prefix="$findings/" -print_final_stats=1 > "$log" 2>&1 || status=$?
+
+    if [ "$status" -ne 0 ]; then
+        grep -E '^vyr_fuzz_[a-z]+: ' "$log" | grep -v ' loaded and prepared in ' || true
+        awk '/==[0-9]+== ?ERROR/ { shown = 1 } shown && /^$/ { exit } shown' "$log" | head -n 16
+        grep -E '^SUMMARY|Test unit written' "$log" || true
+        echo "vyr_fuzz_$target failed (exit $status); the whole output is in $log" >&2
+        exit "$status"
+    fi
+
+    tail -n 30 "$log"
 done
