@@ -9,6 +9,7 @@
 
 #include "MidiFuzzLimits.h"
 #include "hosting/PluginLoader.h"
+#include "render/MidiBlockFeed.h"
 #include "render/MidiInput.h"
 
 #include <cmath>
@@ -165,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     for (auto* hosted : plugins)
     {
-        rezudo::MidiBlockFeed feed (sequence, sampleRate);
+        const auto format = hosted->loaded.instance->getPluginDescription().pluginFormatName;
+        rezudo::MidiBlockFeed feed (sequence, sampleRate, rezudo::EventCapacity::of (format));
         play (*hosted, sequence, feed);
         returnToRest (*hosted);
     }
