@@ -438,9 +438,9 @@ TEST (MalformedMidi, RareButLegalEncodingsPlayAsTheirPlainEquivalent)
     }
 }
 
-// More events in one block than a plug-in format carries. Controller 1
-// changes nothing in this instrument's sound, so a render with them must
-// equal the render without them, the note on its own sample.
+// More events in one block than a plug-in format carries. Key pressure
+// changes nothing in this instrument's sound, so a render with it must equal
+// the render without it, the note on its own sample.
 TEST (MalformedMidi, CrowdedBlocksLoseNoEvent)
 {
     // 24000 ticks a beat at 120 beats a minute: one tick is one sample at 48 kHz.
@@ -453,7 +453,7 @@ TEST (MalformedMidi, CrowdedBlocksLoseNoEvent)
         for (int i = 0; i < controllers; ++i)
         {
             const int at = spread ? i * 400 / controllers : 100;
-            f.controller ((std::uint32_t) (at - tick), 1, i % 128);
+            f.delta ((std::uint32_t) (at - tick)).raw ({ 0xa0, 60, i % 128 });
             tick = at;
         }
 
@@ -472,8 +472,8 @@ TEST (MalformedMidi, CrowdedBlocksLoseNoEvent)
         ScratchFolder scratch;
         const juce::StringArray args { "--plugin", plugin.getFullPathName(), "--rate", "48000" };
 
-        // 3000 controllers over the first 400 samples of a 512-sample block,
-        // then the note: every event fits on its own sample.
+        // 3000 pressure changes over the first 400 samples of a 512-sample
+        // block, then the note: every event fits on its own sample.
         const auto spread = render (scratch, file (3000, true, 450), args, "spread.wav");
         const auto alone = render (scratch, file (0, true, 450), args, "alone.wav");
         ASSERT_TRUE (spread.result.exitedWith (0)) << spread.result.err;
@@ -481,8 +481,8 @@ TEST (MalformedMidi, CrowdedBlocksLoseNoEvent)
         ASSERT_TRUE (spread.wav.has_value() && alone.wav.has_value());
         expectSameAudio (*spread.wav, *alone.wav);
 
-        // 5000 controllers and the note on one sample: what does not fit
-        // moves to the next samples, and the renderer says by how much.
+        // 5000 pressure changes and the note on one sample: what does not
+        // fit moves to the next samples, and the renderer says by how much.
         const auto piled = render (scratch, file (5000, false, 100), args, "piled.wav");
         ASSERT_TRUE (piled.result.exitedWith (0)) << piled.result.err;
         const auto warning = piled.result.err.fromFirstOccurrenceOf ("played up to ", false, false);
@@ -497,4 +497,51 @@ TEST (MalformedMidi, CrowdedBlocksLoseNoEvent)
         ASSERT_TRUE (piled.wav.has_value() && shifted.wav.has_value());
         expectSameAudio (*piled.wav, *shifted.wav);
     }
+}
+
+// The VST3 hosting passes a controller as a parameter change at its block's
+// first sample; the renderer starts a block there, so a pedal pressed and
+// let go in the middle of blocks plays on its own sample through either
+// format, and the two renders are the same.
+TEST (MalformedMidi, PedalsPlayOnTheirOwnSampleThroughEitherFormat)
+{
+    // 24000 ticks a beat at 120 beats a minute: one tick is one sample at
+    // 48 kHz. The pedal goes down at 300 and up at 2300, holding the first
+    // note past its end at 2000; the second change at 2300 is `then` a
+    // sample later.
+    const auto file = [] (std::initializer_list<int> then, int delay)
+    {
+        SmfBuilder f;
+        f.header (0, 1, 24000).beginTrack().tempo (500000);
+        f.noteOn (0, 60).controller (300, 64, 127).noteOff (1700, 60).controller (300, 64, 0);
+        f.delta ((std::uint32_t) delay).raw (then);
+        return f.noteOn ((std::uint32_t) (211 - delay), 64)
+            .controller (9000, 64, 0)
+            .noteOff (0, 64)
+            .endOfTrack()
+            .endChunk()
+            .data();
+    };
+
+    ScratchFolder scratch;
+    const juce::StringArray vst3 { "--plugin", builtVst3().getFullPathName() };
+    const juce::StringArray lv2 { "--plugin", builtLv2().getFullPathName() };
+
+    const auto pedal = file ({ 0xb0, 64, 127 }, 1);
+    const auto viaVst3 = render (scratch, pedal, vst3, "vst3.wav");
+    const auto viaLv2 = render (scratch, pedal, lv2, "lv2.wav");
+    ASSERT_TRUE (viaVst3.result.exitedWith (0)) << viaVst3.result.err;
+    ASSERT_TRUE (viaLv2.result.exitedWith (0)) << viaLv2.result.err;
+    EXPECT_EQ (viaVst3.result.err + viaLv2.result.err, "");
+    ASSERT_TRUE (viaVst3.wav.has_value() && viaLv2.wav.has_value());
+    expectSameAudio (*viaVst3.wav, *viaLv2.wav);
+
+    // Let go and pressed again on one sample: the VST3 plays only one value
+    // of a controller a block, so the second change waits a sample, and the
+    // renderer says so.
+    const auto repedal = render (scratch, file ({ 0xb0, 64, 127 }, 0), vst3, "repedal.wav");
+    ASSERT_TRUE (repedal.result.exitedWith (0)) << repedal.result.err;
+    EXPECT_TRUE (repedal.result.err.contains ("warning: 1 event on samples crowded")) << repedal.result.err;
+    ASSERT_TRUE (repedal.wav.has_value());
+    expectSameAudio (*repedal.wav, *viaLv2.wav);
 }

@@ -137,3 +137,56 @@ TEST (MidiBlockFeed, AMessageNoBlockCanCarryIsCountedAndSkipped)
     EXPECT_TRUE ((*midi.begin()).getMessage().isNoteOn());
     EXPECT_EQ (feed.eventsTooLarge(), 1);
 }
+
+// Through a format that passes controllers as parameter changes, one value
+// per controller a block at its first sample, each controller change starts
+// a block; a second change of one controller on a sample, and a change after
+// another event on its sample, wait for the next, and so does what follows
+// them, so the order holds.
+TEST (MidiBlockFeed, ParameterChangesStartBlocksOnePerControllerInOrder)
+{
+    rezudo::EventCapacity parameters;
+    parameters.controllersStartBlocks = true;
+
+    const std::pair<int, juce::MidiMessage> events[] = {
+        { 1, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+        { 3, juce::MidiMessage::controllerEvent (1, 1, 0) },
+        { 3, juce::MidiMessage::controllerEvent (1, 7, 0) },
+        { 3, juce::MidiMessage::controllerEvent (1, 1, 1) },
+        { 3, juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100) },
+        { 6, juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100) },
+        { 6, juce::MidiMessage::pitchWheel (1, 9000) },
+    };
+
+    juce::MidiMessageSequence sequence;
+    for (const auto& [sample, message] : events)
+        sequence.addEvent (message, sample / 1000.0);
+
+    rezudo::MidiBlockFeed feed (sequence, 1000.0, parameters);
+    std::vector<juce::int64> played;
+    std::vector<int> blocks;
+    juce::MidiBuffer midi;
+
+    for (juce::int64 position = 0; ! feed.isFinished();)
+    {
+        const int length = feed.fillBlock (midi, position, 8);
+        blocks.push_back (length);
+
+        for (const auto metadata : midi)
+        {
+            played.push_back (position + metadata.samplePosition);
+            EXPECT_EQ (metadata.getMessage().getDescription(), events[played.size() - 1].second.getDescription())
+                << "in order";
+
+            if (parameters.isParameterChange (metadata.getMessage()))
+                EXPECT_EQ (metadata.samplePosition, 0) << "a parameter change plays at its block's start";
+        }
+
+        position += length;
+    }
+
+    EXPECT_EQ (played, (std::vector<juce::int64> { 1, 3, 3, 4, 4, 6, 7 }));
+    EXPECT_EQ (blocks, (std::vector<int> { 3, 1, 2, 1, 8 }));
+    EXPECT_EQ (feed.eventsMoved(), 3);
+    EXPECT_EQ (feed.largestMove(), 1);
+}

@@ -1,5 +1,6 @@
 #include "MidiBlockFeed.h"
 
+#include <bitset>
 #include <cmath>
 
 namespace rezudo
@@ -9,7 +10,10 @@ EventCapacity EventCapacity::of (const juce::String& formatName)
     EventCapacity capacity;
 
     if (formatName != "LV2")
+    {
         capacity.maxEvents = 2048;
+        capacity.controllersStartBlocks = true;
+    }
 
     // The host's atom buffer holds at least 8192 bytes, less the sequence's
     // own 16-byte header; 512 more are left for the time and parameter
@@ -35,6 +39,12 @@ juce::int64 MidiBlockFeed::dueSample (int index) const
     return secondsToSamples (sequence.getEventPointer (index)->message.getTimeStamp(), sampleRate);
 }
 
+void MidiBlockFeed::skipTooLarge()
+{
+    ++tooLarge;
+    ++nextEvent;
+}
+
 void MidiBlockFeed::add (juce::MidiBuffer& midi, juce::int64 position, juce::int64 at)
 {
     const auto& message = sequence.getEventPointer (nextEvent)->message;
@@ -49,6 +59,17 @@ void MidiBlockFeed::add (juce::MidiBuffer& midi, juce::int64 position, juce::int
     ++nextEvent;
 }
 
+namespace
+{
+// The parameter a controller, pitch bend or channel pressure change becomes:
+// one per kind and channel.
+int parameterKey (const juce::MidiMessage& message)
+{
+    const int kind = message.isController() ? message.getControllerNumber() : message.isChannelPressure() ? 128 : 129;
+    return (message.getChannel() - 1) * 130 + kind;
+}
+} // namespace
+
 int MidiBlockFeed::fillBlock (juce::MidiBuffer& midi, juce::int64 position, int maxSamples)
 {
     midi.clear();
@@ -56,8 +77,9 @@ int MidiBlockFeed::fillBlock (juce::MidiBuffer& midi, juce::int64 position, int 
     juce::int64 bytes = 0;
     const int numEvents = sequence.getNumEvents();
 
-    const auto costOf = [this] (int index)
-    { return EventCapacity::costOf (sequence.getEventPointer (index)->message.getRawDataSize()); };
+    const auto messageAt = [this] (int index) -> const juce::MidiMessage&
+    { return sequence.getEventPointer (index)->message; };
+    const auto costOf = [&] (int index) { return EventCapacity::costOf (messageAt (index).getRawDataSize()); };
 
     // An event held back from a full block plays on this block's first sample.
     const auto sampleOf = [this, position] (int index) { return juce::jmax (dueSample (index), position); };
@@ -69,40 +91,77 @@ int MidiBlockFeed::fillBlock (juce::MidiBuffer& midi, juce::int64 position, int 
         if (at >= position + maxSamples)
             break;
 
-        // The events of one sample go into a block together where they fit.
-        int groupEnd = nextEvent, groupEvents = 0;
-        juce::int64 groupBytes = 0;
-
-        for (; groupEnd < numEvents && sampleOf (groupEnd) == at; ++groupEnd)
+        if (at > position)
         {
-            if (const auto cost = costOf (groupEnd); cost <= capacity.maxBytes)
+            // The events of one sample go into a block together where they
+            // fit; a sample that does not fit, or that holds a parameter
+            // change, starts the next block.
+            int groupEnd = nextEvent, groupEvents = 0;
+            juce::int64 groupBytes = 0;
+            bool startsBlock = false;
+
+            for (; groupEnd < numEvents && sampleOf (groupEnd) == at; ++groupEnd)
             {
-                ++groupEvents;
-                groupBytes += cost;
+                startsBlock = startsBlock || capacity.isParameterChange (messageAt (groupEnd));
+
+                if (const auto cost = costOf (groupEnd); cost <= capacity.maxBytes)
+                {
+                    ++groupEvents;
+                    groupBytes += cost;
+                }
             }
+
+            if (startsBlock || events + groupEvents > capacity.maxEvents || bytes + groupBytes > capacity.maxBytes)
+                return (int) (at - position);
+
+            for (; nextEvent < groupEnd;)
+            {
+                if (costOf (nextEvent) > capacity.maxBytes)
+                    skipTooLarge();
+                else
+                    add (midi, position, at);
+            }
+
+            events += groupEvents;
+            bytes += groupBytes;
+            continue;
         }
 
-        const bool fits = events + groupEvents <= capacity.maxEvents && bytes + groupBytes <= capacity.maxBytes;
+        // The block's first sample. Past what one block carries, the rest
+        // of the sample plays on the samples after it; so does a parameter
+        // change that would overtake an event before it, or follow another
+        // change of its own controller, since the format plays only the last
+        // and plays them first.
+        std::bitset<16 * 130> changed;
+        bool eventsBefore = false;
 
-        // A sample that does not fit after others starts the next block.
-        if (! fits && at > position)
-            return (int) (at - position);
-
-        // More on one sample than any block carries: what fits plays now,
-        // the rest on the samples after it.
-        for (; nextEvent < groupEnd;)
+        for (; nextEvent < numEvents && sampleOf (nextEvent) == at;)
         {
+            const auto& message = messageAt (nextEvent);
             const auto cost = costOf (nextEvent);
 
             if (cost > capacity.maxBytes)
             {
-                ++tooLarge;
-                ++nextEvent;
+                skipTooLarge();
                 continue;
             }
 
             if (events == capacity.maxEvents || bytes + cost > capacity.maxBytes)
                 return 1;
+
+            if (capacity.isParameterChange (message))
+            {
+                const auto key = (size_t) parameterKey (message);
+
+                if (eventsBefore || changed[key])
+                    return 1;
+
+                changed.set (key);
+            }
+            else
+            {
+                eventsBefore = true;
+            }
 
             add (midi, position, at);
             ++events;

@@ -24,6 +24,21 @@ struct EventCapacity
 
     static juce::int64 costOf (int numBytes) noexcept { return 16 + ((numBytes + 7) & ~7); }
 
+    // JUCE's VST3 hosting passes controllers, pitch bend and channel
+    // pressure to the plug-in as parameter changes, not events: one value
+    // per controller and channel a block, played at the block's first
+    // sample before its other events. Each such event then has to start a
+    // block, and a second change of one controller on one sample waits for
+    // the next.
+    bool controllersStartBlocks = false;
+
+    // Whether the format carries this message as a parameter change.
+    bool isParameterChange (const juce::MidiMessage& message) const noexcept
+    {
+        return controllersStartBlocks &&
+               (message.isController() || message.isPitchWheel() || message.isChannelPressure());
+    }
+
     // For a format by JUCE's name for it ("VST3", "LV2"); any other gets
     // both limits.
     static EventCapacity of (const juce::String& formatName);
@@ -62,6 +77,7 @@ public:
 private:
     juce::int64 dueSample (int index) const;
     void add (juce::MidiBuffer& midi, juce::int64 position, juce::int64 at);
+    void skipTooLarge();
 
     const juce::MidiMessageSequence& sequence;
     const double sampleRate;

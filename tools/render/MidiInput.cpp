@@ -13,17 +13,18 @@ namespace
 constexpr size_t maxFileSize = 200 * 1024 * 1024;
 
 // Notes and pedals that the file leaves held are let go at its end, so a
-// truncated file still ends instead of droning to the render's limit.
+// truncated file still ends instead of droning to the render's limit. The
+// pedals go up before the end's own events: a format that passes
+// controllers as parameter changes plays them first in their block.
 void releaseWhatIsHeld (juce::MidiMessageSequence& sequence)
 {
     sequence.updateMatchedPairs();
     const double end = sequence.getEndTime();
-    juce::Array<juce::MidiMessage> releases;
+    juce::MidiMessageSequence released;
 
     for (auto* event : sequence)
-        if (event->message.isNoteOn() && event->noteOffObject == nullptr)
-            releases.add (juce::MidiMessage::noteOff (event->message.getChannel(), event->message.getNoteNumber())
-                              .withTimeStamp (end));
+        if (event->message.getTimeStamp() < end)
+            released.addEvent (event->message);
 
     // The sustain and sostenuto pedals, as the file leaves them per channel.
     for (const int pedal : { 64, 66 })
@@ -36,13 +37,20 @@ void releaseWhatIsHeld (juce::MidiMessageSequence& sequence)
 
         for (int channel = 1; channel <= 16; ++channel)
             if (down[channel])
-                releases.add (juce::MidiMessage::controllerEvent (channel, pedal, 0).withTimeStamp (end));
+                released.addEvent (juce::MidiMessage::controllerEvent (channel, pedal, 0).withTimeStamp (end));
     }
 
-    for (const auto& release : releases)
-        sequence.addEvent (release);
+    for (auto* event : sequence)
+        if (event->message.getTimeStamp() >= end)
+            released.addEvent (event->message);
 
-    sequence.updateMatchedPairs();
+    for (auto* event : sequence)
+        if (event->message.isNoteOn() && event->noteOffObject == nullptr)
+            released.addEvent (juce::MidiMessage::noteOff (event->message.getChannel(), event->message.getNoteNumber())
+                                   .withTimeStamp (end));
+
+    released.updateMatchedPairs();
+    sequence.swapWith (released);
 }
 
 // A track's events as the framework's own file reader orders them: in time,
