@@ -15,12 +15,13 @@ TEST (RenderOptions, DefaultsAndEveryOptionReadAsGiven)
     EXPECT_EQ (defaults.options.sampleRate, 48000.0);
     EXPECT_EQ (defaults.options.blockSize, 512);
     EXPECT_EQ (defaults.options.bitDepth, 24);
+    EXPECT_EQ (defaults.options.maxSeconds, 3600.0);
     EXPECT_TRUE (defaults.options.settings.empty());
 
-    const auto all =
-        parseArguments ({ "--plugin",  "a b.lv2", "--midi",      "song.mid", "--program",    "Dark Strings", "--set",
-                          "tone=2500", "--set",   "volume=-6.5", "--set",    " tone = 3000", "--rate",       "44100",
-                          "--block",   "64",      "--bits",      "32",       "-q",           "--output",     "x.wav" });
+    const auto all = parseArguments (
+        { "--plugin", "a b.lv2",     "--midi", "song.mid",     "--program", "Dark Strings",  "--set",   "tone=2500",
+          "--set",    "volume=-6.5", "--set",  " tone = 3000", "--rate",    "44100",         "--block", "64",
+          "--bits",   "32",          "-q",     "--output",     "x.wav",     "--max-seconds", "7200.5" });
     ASSERT_EQ (all.error, "");
     const auto& o = all.options;
     EXPECT_EQ (o.pluginPath, "a b.lv2");
@@ -30,6 +31,7 @@ TEST (RenderOptions, DefaultsAndEveryOptionReadAsGiven)
     EXPECT_EQ (o.sampleRate, 44100.0);
     EXPECT_EQ (o.blockSize, 64);
     EXPECT_EQ (o.bitDepth, 32);
+    EXPECT_EQ (o.maxSeconds, 7200.5);
     EXPECT_TRUE (o.quiet);
 
     // Settings are kept in order, repeats included: the last one wins when
@@ -144,6 +146,9 @@ TEST (RenderOptions, MistakesAreNamedInOneLine)
         { { "-o", "x.wav", "--block", "1e9" }, "block size" },
         { { "-o", "x.wav", "--block", "lots" }, "block size" },
         { { "-o", "x.wav", "--bits", "20" }, "--bits must be 16, 24 or 32" },
+        { { "-o", "x.wav", "--max-seconds", "0" }, "--max-seconds must be a positive number of seconds" },
+        { { "-o", "x.wav", "--max-seconds", "-60" }, "--max-seconds must be a positive number of seconds" },
+        { { "-o", "x.wav", "--max-seconds", "1h" }, "--max-seconds must be a positive number of seconds" },
         { { "-o", "x.wav", "--set", "tone" }, "expects ID=VALUE" },
         { { "-o", "x.wav", "--set", "=3000" }, "expects ID=VALUE" },
         { { "-o", "x.wav", "--set", "tone=" }, "not a number" },
