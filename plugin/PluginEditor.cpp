@@ -51,12 +51,8 @@ StringEditor::StringEditor (StringProcessor& p) :
     // Installed on the editor only: every child inherits it.
     setLookAndFeel (&lnf);
 
-    namespace ids = Params::ids;
-    cells = {
-        { ids::octave, "OCTAVE", false }, { ids::ensemble, "ENSEMBLE", false }, { ids::rate, "RATE", false },
-        { ids::tone, "TONE", false },     { ids::attack, "ATK", false },        { ids::release, "REL", false },
-        { ids::drive, "DRIVE", false },   { ids::volume, "VOLUME", false },
-    };
+    for (const auto& parameter : Params::parameters)
+        cells.push_back ({ parameter.id, parameter.caption, false });
 
     auto& apvts = processor.apvts;
 

@@ -133,12 +133,12 @@ void StringProcessor::setOutputChainTargets (bool stereo) noexcept
     if (stereo)
     {
         chorus.setRate (rateParam->load (std::memory_order_relaxed));
-        chorus.setDepthMs (2.0f + 9.0f * ensembleParam->load (std::memory_order_relaxed));
+        chorus.setDepthMs (Params::chorusDepthMs (ensembleParam->load (std::memory_order_relaxed)));
         chorus.setMix (0.6f);
         chorus.setFeedback (0.0f);
     }
 
-    drive.setGain (1.0f + 23.0f * driveParam->load (std::memory_order_relaxed));
+    drive.setGain (Params::driveGain (driveParam->load (std::memory_order_relaxed)));
     drive.setMix (1.0f);
 
     // The power is only taken when the setting moves: it would be a good part

@@ -12,10 +12,8 @@ namespace
 {
 bool isParameterId (const juce::String& id)
 {
-    using namespace Params::ids;
-
-    for (const auto* known : { octave, ensemble, rate, tone, attack, release, drive, volume })
-        if (id == known)
+    for (const auto& parameter : Params::parameters)
+        if (id == parameter.id)
             return true;
 
     return false;

@@ -124,15 +124,15 @@ TEST (ParameterLayout, ValueTextsAsTheHostShowsThem)
 TEST (ParameterLayout, FormatsShowSnappedValuesAsSet)
 {
     // Values as the 0.0001 grid stores them in float, a hair below what was set.
-    EXPECT_EQ (Params::percentText (0.39999998f, 0), "40 %");
-    EXPECT_EQ (Params::percentText (0.14999999f, 0), "15 %");
-    EXPECT_EQ (Params::timeText (0.59999996f, 0), "600 ms");
-    EXPECT_EQ (Params::timeText (0.99999994f, 0), "1.00 s");
-    EXPECT_EQ (Params::frequencyText (999.99994f, 0), "1.00 kHz");
+    EXPECT_EQ (Params::valueText (Params::TextFormat::percent, 0.39999998f), "40 %");
+    EXPECT_EQ (Params::valueText (Params::TextFormat::percent, 0.14999999f), "15 %");
+    EXPECT_EQ (Params::valueText (Params::TextFormat::time, 0.59999996f), "600 ms");
+    EXPECT_EQ (Params::valueText (Params::TextFormat::time, 0.99999994f), "1.00 s");
+    EXPECT_EQ (Params::valueText (Params::TextFormat::frequency, 999.99994f), "1.00 kHz");
     // ... while genuinely lower values still truncate.
-    EXPECT_EQ (Params::percentText (0.9999f, 0), "99 %");
-    EXPECT_EQ (Params::timeText (0.9999f, 0), "999 ms");
-    EXPECT_EQ (Params::frequencyText (999.99f, 0), "999 Hz");
+    EXPECT_EQ (Params::valueText (Params::TextFormat::percent, 0.9999f), "99 %");
+    EXPECT_EQ (Params::valueText (Params::TextFormat::time, 0.9999f), "999 ms");
+    EXPECT_EQ (Params::valueText (Params::TextFormat::frequency, 999.99f), "999 Hz");
 }
 
 TEST (ParameterLayout, ValueTextsAtMidTravel)

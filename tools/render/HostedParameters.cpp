@@ -1,5 +1,7 @@
 #include "HostedParameters.h"
 
+#include "plugin/ParameterTexts.h"
+
 #include <cmath>
 #include <limits>
 
@@ -53,59 +55,24 @@ template <typename Predicate> double crossing (Predicate holds, double start, do
 
 const juce::StringArray& productParameterIds()
 {
-    static const juce::StringArray ids { "octave", "ensemble", "rate", "tone", "attack", "release", "drive", "volume" };
+    static const auto ids = []
+    {
+        juce::StringArray all;
+
+        for (const auto& parameter : Params::parameters)
+            all.add (parameter.id);
+
+        return all;
+    }();
+
     return ids;
 }
 
-namespace
-{
-// The product's value texts, as its parameter layout writes them: integer
-// read-outs truncate, nudged by a thousandth so that a value stored a hair
-// below what was set still shows it.
-int truncated (float displayed)
-{
-    return static_cast<int> (displayed + 0.001f);
-}
-
-juce::String percentText (float v)
-{
-    return juce::String (truncated (v * 100.0f)) + " %";
-}
-
-juce::String hertzText (float v)
-{
-    return juce::String (v, 2) + " Hz";
-}
-
-juce::String frequencyText (float v)
-{
-    return v + 0.001f < 1000.0f ? juce::String (truncated (v)) + " Hz" : juce::String (v / 1000.0f, 2) + " kHz";
-}
-
-juce::String timeText (float v)
-{
-    const float milliseconds = v * 1000.0f;
-    return milliseconds + 0.001f < 1000.0f ? juce::String (truncated (milliseconds)) + " ms"
-                                           : juce::String (v, 2) + " s";
-}
-
-juce::String decibelText (float v)
-{
-    return juce::String (v, 1) + " dB";
-}
-} // namespace
-
 juce::String productText (const juce::String& id, float value)
 {
-    using Text = juce::String (*) (float);
-    static const std::pair<const char*, Text> texts[] = {
-        { "octave", percentText }, { "ensemble", percentText }, { "rate", hertzText },    { "tone", frequencyText },
-        { "attack", timeText },    { "release", timeText },     { "drive", percentText }, { "volume", decibelText },
-    };
-
-    for (const auto& [name, text] : texts)
-        if (id == name)
-            return text (value);
+    for (const auto& parameter : Params::parameters)
+        if (id == parameter.id)
+            return Params::valueText (parameter.text, value);
 
     return {};
 }
