@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/ParameterTable.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -15,7 +17,9 @@
 // glide of the ensemble depth and the rule that the first block starts every
 // ramp at its setting. Only
 // the framework's synthesiser (voice allocation and stealing), envelope and
-// smoothing classes are reused, since the product is defined by their rules.
+// smoothing classes are reused, since the product is defined by their rules,
+// and the parameter table's two scalings from a setting to what its unit is
+// given, which are numbers of the design rather than code to check.
 namespace vyr::test
 {
 struct ReferenceSettings
@@ -72,8 +76,8 @@ public:
         buffer.clear();
         synth.renderNextBlock (buffer, midi, 0, n);
 
-        depth.setTargetValue (2.0f + 9.0f * settings.ensemble);
-        driveGain.setTargetValue (1.0f + 23.0f * settings.drive);
+        depth.setTargetValue (Params::chorusDepthMs (settings.ensemble));
+        driveGain.setTargetValue (Params::driveGain (settings.drive));
         driveMix.setTargetValue (1.0f);
         volumeGain.setTargetValue (settings.volume > -100.0f ? std::pow (10.0f, settings.volume * 0.05f) : 0.0f);
 
