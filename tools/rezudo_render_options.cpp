@@ -67,36 +67,33 @@ template <bool RenderOptions::*flag> juce::String setFlag (RenderOptions& option
     return {};
 }
 
+// What each path option names, for the message when it is given empty.
+namespace pathNames
+{
+constexpr char output[] = "output";
+constexpr char plugin[] = "plug-in";
+constexpr char midi[] = "MIDI file";
+} // namespace pathNames
+
+template <juce::String RenderOptions::*path, const char* what>
+juce::String setPath (RenderOptions& options, const juce::String& value)
+{
+    if (value.isEmpty())
+        return juce::String ("the ") + what + " path is empty";
+
+    options.*path = value;
+    return {};
+}
+
 const Option optionTable[] = {
     { "-h", "--help", false, setFlag<&RenderOptions::help> },
     { nullptr, "--version", false, setFlag<&RenderOptions::version> },
     { "-q", "--quiet", false, setFlag<&RenderOptions::quiet> },
     { nullptr, "--list", false, setFlag<&RenderOptions::list> },
-    { "-o", "--output", true,
-      [] (RenderOptions& o, const juce::String& value) -> juce::String
-      {
-          // "-" (standard output) is taken here like any path.
-          if (value.isEmpty())
-              return "the output path is empty";
-          o.outputPath = value;
-          return {};
-      } },
-    { nullptr, "--plugin", true,
-      [] (RenderOptions& o, const juce::String& value) -> juce::String
-      {
-          if (value.isEmpty())
-              return "the plug-in path is empty";
-          o.pluginPath = value;
-          return {};
-      } },
-    { nullptr, "--midi", true,
-      [] (RenderOptions& o, const juce::String& value) -> juce::String
-      {
-          if (value.isEmpty())
-              return "the MIDI file path is empty";
-          o.midiPath = value;
-          return {};
-      } },
+    // "-" (standard output) is taken like any path.
+    { "-o", "--output", true, setPath<&RenderOptions::outputPath, pathNames::output> },
+    { nullptr, "--plugin", true, setPath<&RenderOptions::pluginPath, pathNames::plugin> },
+    { nullptr, "--midi", true, setPath<&RenderOptions::midiPath, pathNames::midi> },
     { nullptr, "--program", true,
       [] (RenderOptions& o, const juce::String& value) -> juce::String
       {
