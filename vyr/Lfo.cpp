@@ -9,7 +9,7 @@
 #include <hwy/highway.h>
 
 #include "vyr/Lfo.h"
-#include "vyr/VectorBlocks-inl.h"
+#include "vyr/simd/VectorBlocks-inl.h"
 
 #include <algorithm>
 #include <cmath>

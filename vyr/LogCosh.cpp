@@ -8,7 +8,7 @@
 #include <hwy/highway.h>
 
 #include "vyr/LogCosh.h"
-#include "vyr/VectorBlocks-inl.h"
+#include "vyr/simd/VectorBlocks-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace vyr::HWY_NAMESPACE
