@@ -499,6 +499,36 @@ TEST (MalformedMidi, CrowdedBlocksLoseNoEvent)
     }
 }
 
+// A SysEx message larger than a whole LV2 block can hold cannot reach the
+// plug-in through the LV2; it is left out with a warning, and the rest plays
+// as written. The VST3 carries it.
+TEST (MalformedMidi, ASysExMessageNoLv2BlockHoldsIsLeftOutWithAWarning)
+{
+    SmfBuilder f;
+    f.header (0, 1, division).beginTrack().tempo (500000).delta (0).raw ({ 0xf0 }).number (10000);
+    for (int i = 0; i < 9999; ++i)
+        f.raw ({ 0x11 });
+    f.raw ({ 0xf7 });
+    const auto withSysEx = noteAndEnd (f).data();
+
+    ScratchFolder scratch;
+    auto plainFile = startOfFile();
+    const auto plain = render (scratch, noteAndEnd (plainFile).data(), {}, "plain.wav");
+    const auto viaLv2 = render (scratch, withSysEx, { "--plugin", builtLv2().getFullPathName() }, "lv2.wav");
+    const auto viaVst3 = render (scratch, withSysEx, { "--plugin", builtVst3().getFullPathName() }, "vst3.wav");
+
+    ASSERT_TRUE (viaLv2.result.exitedWith (0)) << viaLv2.result.err;
+    ASSERT_TRUE (viaVst3.result.exitedWith (0)) << viaVst3.result.err;
+    EXPECT_TRUE (viaLv2.result.err.contains ("warning: 1 SysEx message was larger than the plug-in format carries in "
+                                             "one block and not sent"))
+        << viaLv2.result.err;
+    EXPECT_EQ (viaVst3.result.err, "");
+
+    ASSERT_TRUE (plain.wav.has_value() && viaLv2.wav.has_value() && viaVst3.wav.has_value());
+    expectSameAudio (*viaLv2.wav, *plain.wav);
+    expectSameAudio (*viaVst3.wav, *plain.wav);
+}
+
 // The VST3 hosting passes a controller as a parameter change at its block's
 // first sample; the renderer starts a block there, so a pedal pressed and
 // let go in the middle of blocks plays on its own sample through either

@@ -60,16 +60,19 @@ public:
         return *this;
     }
 
-    SmfBuilder& delta (std::uint32_t ticks)
+    // A variable-length number, seven bits a byte: a delta time or a length.
+    SmfBuilder& number (std::uint32_t value)
     {
-        Bytes groups { (std::uint8_t) (ticks & 0x7f) };
+        Bytes groups { (std::uint8_t) (value & 0x7f) };
 
-        while ((ticks >>= 7) != 0)
-            groups.insert (groups.begin(), (std::uint8_t) (0x80 | (ticks & 0x7f)));
+        while ((value >>= 7) != 0)
+            groups.insert (groups.begin(), (std::uint8_t) (0x80 | (value & 0x7f)));
 
         bytes.insert (bytes.end(), groups.begin(), groups.end());
         return *this;
     }
+
+    SmfBuilder& delta (std::uint32_t ticks) { return number (ticks); }
 
     SmfBuilder& tempo (std::uint32_t microsecondsPerQuarterNote, std::uint32_t ticks = 0)
     {
