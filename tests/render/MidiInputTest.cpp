@@ -1,5 +1,8 @@
 #include "render/MidiInput.h"
 #include "RenderTestSupport.h"
+#include "support/SmfBuilder.h"
+
+#include <functional>
 
 #include <set>
 
@@ -147,4 +150,51 @@ TEST (MidiInput, TheDemoPhraseHoldsFourNotesAtMostAndReleasesThemAll)
 
     EXPECT_EQ (most, 4u);
     EXPECT_TRUE (held.empty());
+}
+
+// A pedal the file leaves down goes up at its last event: before that
+// moment's own events, which a format that passes controllers as parameter
+// changes plays after them anyway, unless the file presses it at that very
+// moment, when it goes up after.
+TEST (MidiInput, PedalsLeftDownGoUpAtTheEnd)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (SmfBuilder&)> events;
+        std::vector<juce::String> expectedAtTheEnd;
+    };
+
+    const Case cases[] = {
+        { "held from the start",
+          [] (SmfBuilder& f) { f.controller (0, 64, 127).noteOn (0, 60).noteOff (96, 60); },
+          { "Controller Hold Pedal (on/off): 0 Channel 1", "Note off C3 Velocity 64 Channel 1" } },
+        { "pressed by the last event",
+          [] (SmfBuilder& f) { f.noteOn (0, 60).noteOff (96, 60).controller (0, 66, 100); },
+          { "Note off C3 Velocity 64 Channel 1", "Controller Sustenuto Pedal (on/off): 100 Channel 1",
+            "Controller Sustenuto Pedal (on/off): 0 Channel 1" } },
+        { "let go by the file",
+          [] (SmfBuilder& f) { f.controller (0, 64, 127).noteOn (0, 60).controller (96, 64, 0); },
+          { "Controller Hold Pedal (on/off): 0 Channel 1", "Note off C3 Velocity 0 Channel 1" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SmfBuilder f;
+        f.header (0, 1, 96).beginTrack().tempo (500000);
+        c.events (f);
+        f.endOfTrack().endChunk();
+
+        juce::MidiMessageSequence sequence;
+        juce::String error;
+        ASSERT_TRUE (rezudo::readMidiData (f.data().data(), f.data().size(), sequence, error)) << error;
+
+        std::vector<juce::String> atTheEnd;
+        for (auto* event : sequence)
+            if (event->message.getTimeStamp() == sequence.getEndTime())
+                atTheEnd.push_back (event->message.getDescription());
+
+        EXPECT_EQ (atTheEnd, c.expectedAtTheEnd);
+    }
 }

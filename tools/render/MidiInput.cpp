@@ -26,23 +26,40 @@ void releaseWhatIsHeld (juce::MidiMessageSequence& sequence)
         if (event->message.getTimeStamp() < end)
             released.addEvent (event->message);
 
-    // The sustain and sostenuto pedals, as the file leaves them per channel.
+    // The sustain and sostenuto pedals, as the file leaves them per channel;
+    // one pressed by the file's very last events goes up after them.
+    juce::Array<juce::MidiMessage> afterTheEnd;
+
     for (const int pedal : { 64, 66 })
     {
-        bool down[17] = {};
+        bool down[17] = {}, pressedAtTheEnd[17] = {};
 
         for (auto* event : sequence)
+        {
             if (const auto& m = event->message; m.isController() && m.getControllerNumber() == pedal)
+            {
                 down[m.getChannel()] = m.getControllerValue() >= 64;
+                pressedAtTheEnd[m.getChannel()] = down[m.getChannel()] && m.getTimeStamp() >= end;
+            }
+        }
 
         for (int channel = 1; channel <= 16; ++channel)
-            if (down[channel])
-                released.addEvent (juce::MidiMessage::controllerEvent (channel, pedal, 0).withTimeStamp (end));
+        {
+            const auto up = juce::MidiMessage::controllerEvent (channel, pedal, 0).withTimeStamp (end);
+
+            if (pressedAtTheEnd[channel])
+                afterTheEnd.add (up);
+            else if (down[channel])
+                released.addEvent (up);
+        }
     }
 
     for (auto* event : sequence)
         if (event->message.getTimeStamp() >= end)
             released.addEvent (event->message);
+
+    for (const auto& up : afterTheEnd)
+        released.addEvent (up);
 
     for (auto* event : sequence)
         if (event->message.isNoteOn() && event->noteOffObject == nullptr)
