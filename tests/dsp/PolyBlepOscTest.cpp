@@ -1,4 +1,5 @@
 #include "vyr/syn/PolyBlepOsc.h"
+#include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -121,16 +122,7 @@ TEST (PolyBlepOsc, SawFoldsBackFarLessThanANaiveSaw)
     }
 
     const auto amplitudeAt = [&] (const std::vector<double>& x, double hz)
-    {
-        double re = 0.0, im = 0.0;
-        for (int i = 0; i < n; ++i)
-        {
-            const double window = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / n);
-            re += x[(size_t) i] * window * std::cos (2.0 * M_PI * hz * i / sampleRate);
-            im -= x[(size_t) i] * window * std::sin (2.0 * M_PI * hz * i / sampleRate);
-        }
-        return 4.0 * std::sqrt (re * re + im * im) / n;
-    };
+    { return vyr::test::hannAmplitudeAt (x.data(), (size_t) n, hz, sampleRate); };
 
     const double naiveAlias = amplitudeAt (naive, alias);
     const double blepAlias = amplitudeAt (blep, alias);

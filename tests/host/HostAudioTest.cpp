@@ -2,6 +2,7 @@
 
 #include "support/BufferMatch.h"
 #include "support/PluginTables.h"
+#include "support/Spectrum.h"
 
 #include <cmath>
 
@@ -42,33 +43,20 @@ std::vector<float> renderNote (juce::AudioPluginInstance& plugin, int channels, 
     return out;
 }
 
-// Amplitude of one frequency in a Hann-windowed stretch of the signal.
-double amplitudeAt (const std::vector<float>& x, size_t start, size_t n, double hz)
-{
-    double re = 0.0, im = 0.0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        const double window = 0.5 - 0.5 * std::cos (2.0 * M_PI * (double) i / (double) n);
-        const double phase = 2.0 * M_PI * hz * (double) i / sampleRate;
-        re += x[start + i] * window * std::cos (phase);
-        im -= x[start + i] * window * std::sin (phase);
-    }
-    return 4.0 * std::sqrt (re * re + im * im) / (double) n;
-}
-
 void expectFundamentalAt440 (const std::vector<float>& x)
 {
     // Four seconds from after the attack: 0.25 Hz resolution separates the
     // note from its 441.76 Hz detuned twin.
     const size_t start = 24000, n = 4 * 48000;
-    const double fundamental = amplitudeAt (x, start, n, 440.0);
+    const double fundamental = hannAmplitudeAt (x.data() + start, n, 440.0, sampleRate);
 
     EXPECT_GT (fundamental, 0.01);
     for (double other : { 220.0, 330.0, 430.0, 436.0, 447.0, 450.0 })
-        EXPECT_GT (fundamental, 10.0 * amplitudeAt (x, start, n, other)) << other << " Hz";
+        EXPECT_GT (fundamental, 10.0 * hannAmplitudeAt (x.data() + start, n, other, sampleRate)) << other << " Hz";
 
     // The octave layer is there too.
-    EXPECT_GT (amplitudeAt (x, start, n, 880.0), 10.0 * amplitudeAt (x, start, n, 870.0));
+    EXPECT_GT (hannAmplitudeAt (x.data() + start, n, 880.0, sampleRate),
+               10.0 * hannAmplitudeAt (x.data() + start, n, 870.0, sampleRate));
 }
 } // namespace
 

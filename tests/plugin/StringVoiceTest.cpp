@@ -2,6 +2,7 @@
 #include "support/BufferMatch.h"
 #include "support/ProcessorFixture.h"
 #include "support/ProcessorSupport.h"
+#include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -28,20 +29,6 @@ int samplesUntilFree (ProcessorFixture& f, const StringVoice& voice, int block, 
     return -1;
 }
 
-// The magnitude of the component at `hz`, through a Hann window.
-double levelAt (const std::vector<float>& x, double hz, double rate)
-{
-    double re = 0.0, im = 0.0;
-    const auto n = (double) x.size();
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * ((double) i + 0.5) / n);
-        const double phase = 2.0 * M_PI * hz * (double) i / rate;
-        re += w * x[i] * std::cos (phase);
-        im -= w * x[i] * std::sin (phase);
-    }
-    return std::sqrt (re * re + im * im) / n;
-}
 } // namespace
 
 // The three sawtooths of a note start at phases that look random, so they do
@@ -105,10 +92,10 @@ TEST (StringVoice, EachNoteSoundsAtItsEqualTemperedPitch)
         const auto held = f.renderVoices (48000).audio[0];
 
         const double quarterTone = std::pow (2.0, 1.0 / 24.0);
-        const double atPitch = levelAt (held, c.hz, 48000.0);
+        const double atPitch = hannAmplitudeAt (held, c.hz, 48000.0);
         EXPECT_GT (atPitch, 0.01);
-        EXPECT_GT (atPitch, 30.0 * levelAt (held, c.hz * quarterTone, 48000.0));
-        EXPECT_GT (atPitch, 30.0 * levelAt (held, c.hz / quarterTone, 48000.0));
+        EXPECT_GT (atPitch, 30.0 * hannAmplitudeAt (held, c.hz * quarterTone, 48000.0));
+        EXPECT_GT (atPitch, 30.0 * hannAmplitudeAt (held, c.hz / quarterTone, 48000.0));
     }
 }
 
