@@ -63,6 +63,13 @@ void printEventReport (const rezudo::EventReport& events, double sampleRate, std
             << events.largestMove << " sample" << (events.largestMove == 1 ? "" : "s") << " ("
             << juce::String (1000.0 * (double) events.largestMove / sampleRate, 3) << " ms) late" << std::endl;
 
+    if (events.superseded > 0)
+        out << "rezudo-render: warning: " << events.superseded << " controller change"
+            << (events.superseded == 1 ? " was" : "s were")
+            << " not sent, each replaced on its own sample by the next change of its controller, since the "
+               "plug-in format passes one value per controller a block"
+            << std::endl;
+
     if (events.tooLarge > 0)
         out << "rezudo-render: warning: " << events.tooLarge << " SysEx message"
             << (events.tooLarge == 1 ? " was" : "s were")

@@ -499,6 +499,34 @@ TEST (MalformedMidi, CrowdedBlocksLoseNoEvent)
     }
 }
 
+// 2048 changes of one controller and a note on one sample, through the VST3,
+// whose host passes one value per controller a block: only the last value is
+// ever heard, so the others are left out with a word rather than holding the
+// note back a block for each, and the note plays on its own sample.
+TEST (MalformedMidi, ControllerChangesPiledOnOneSamplePassTheirLastValue)
+{
+    const auto file = [] (int changes)
+    {
+        SmfBuilder f;
+        f.header (0, 1, division).beginTrack().tempo (500000);
+        for (int i = 0; i < changes; ++i)
+            f.controller (0, 1, i % 128);
+        return noteAndEnd (f).data();
+    };
+
+    ScratchFolder scratch;
+    const juce::StringArray vst3 { "--plugin", builtVst3().getFullPathName() };
+    const auto piled = render (scratch, file (2048), vst3, "piled.wav");
+    const auto plain = render (scratch, file (0), vst3, "plain.wav");
+
+    ASSERT_TRUE (piled.result.exitedWith (0)) << piled.result.err;
+    EXPECT_EQ (piled.result.err.trim(), "rezudo-render: warning: 2047 controller changes were not sent, each replaced "
+                                        "on its own sample by the next change of its controller, since the plug-in "
+                                        "format passes one value per controller a block");
+    ASSERT_TRUE (piled.wav.has_value() && plain.wav.has_value());
+    expectSameAudio (*piled.wav, *plain.wav);
+}
+
 // A SysEx message larger than a whole LV2 block can hold cannot reach the
 // plug-in through the LV2; it is left out with a warning, and the rest plays
 // as written. The VST3 carries it.

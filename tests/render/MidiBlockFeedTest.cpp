@@ -142,28 +142,31 @@ TEST (MidiBlockFeed, AMessageNoBlockCanCarryIsCountedAndSkipped)
 // per controller a block at its first sample, each controller change starts
 // a block; a second change of one controller on a sample, and a change after
 // another event on its sample, wait for the next, and so does what follows
-// them, so the order holds.
+// them, so the order holds. A value that the next change of its controller
+// replaces on the same sample, with nothing between, is never heard and is
+// left out; a pedal acts as it changes, so it never is.
 TEST (MidiBlockFeed, ParameterChangesStartBlocksOnePerControllerInOrder)
 {
     rezudo::EventCapacity parameters;
     parameters.controllersStartBlocks = true;
 
-    const std::pair<int, juce::MidiMessage> events[] = {
-        { 1, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
-        { 3, juce::MidiMessage::controllerEvent (1, 1, 0) },
-        { 3, juce::MidiMessage::controllerEvent (1, 7, 0) },
-        { 3, juce::MidiMessage::controllerEvent (1, 1, 1) },
-        { 3, juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100) },
-        { 6, juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100) },
-        { 6, juce::MidiMessage::pitchWheel (1, 9000) },
+    const juce::MidiMessage events[] = {
+        juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100).withTimeStamp (1),
+        juce::MidiMessage::controllerEvent (1, 1, 0).withTimeStamp (3), // replaced by the next CC 1
+        juce::MidiMessage::controllerEvent (1, 7, 0).withTimeStamp (3),
+        juce::MidiMessage::controllerEvent (1, 1, 1).withTimeStamp (3),
+        juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100).withTimeStamp (3),
+        juce::MidiMessage::controllerEvent (1, 1, 2).withTimeStamp (3), // after the note: waits a sample
+        juce::MidiMessage::controllerEvent (1, 64, 127).withTimeStamp (6),
+        juce::MidiMessage::controllerEvent (1, 64, 0).withTimeStamp (6), // the pedal's second change waits
     };
 
     juce::MidiMessageSequence sequence;
-    for (const auto& [sample, message] : events)
-        sequence.addEvent (message, sample / 1000.0);
+    for (const auto& message : events)
+        sequence.addEvent (message.withTimeStamp (message.getTimeStamp() / 1000.0));
 
     rezudo::MidiBlockFeed feed (sequence, 1000.0, parameters);
-    std::vector<juce::int64> played;
+    std::vector<std::pair<juce::int64, juce::String>> played;
     std::vector<int> blocks;
     juce::MidiBuffer midi;
 
@@ -174,9 +177,7 @@ TEST (MidiBlockFeed, ParameterChangesStartBlocksOnePerControllerInOrder)
 
         for (const auto metadata : midi)
         {
-            played.push_back (position + metadata.samplePosition);
-            EXPECT_EQ (metadata.getMessage().getDescription(), events[played.size() - 1].second.getDescription())
-                << "in order";
+            played.emplace_back (position + metadata.samplePosition, metadata.getMessage().getDescription());
 
             if (parameters.isParameterChange (metadata.getMessage()))
                 EXPECT_EQ (metadata.samplePosition, 0) << "a parameter change plays at its block's start";
@@ -185,8 +186,15 @@ TEST (MidiBlockFeed, ParameterChangesStartBlocksOnePerControllerInOrder)
         position += length;
     }
 
-    EXPECT_EQ (played, (std::vector<juce::int64> { 1, 3, 3, 4, 4, 6, 7 }));
+    const std::vector<std::pair<juce::int64, juce::String>> expected {
+        { 1, events[0].getDescription() }, { 3, events[2].getDescription() }, { 3, events[3].getDescription() },
+        { 3, events[4].getDescription() }, { 4, events[5].getDescription() }, { 6, events[6].getDescription() },
+        { 7, events[7].getDescription() },
+    };
+
+    EXPECT_EQ (played, expected);
     EXPECT_EQ (blocks, (std::vector<int> { 3, 1, 2, 1, 8 }));
-    EXPECT_EQ (feed.eventsMoved(), 3);
+    EXPECT_EQ (feed.eventsMoved(), 2);
     EXPECT_EQ (feed.largestMove(), 1);
+    EXPECT_EQ (feed.changesSuperseded(), 1);
 }

@@ -34,6 +34,17 @@ MidiBlockFeed::MidiBlockFeed (const juce::MidiMessageSequence& s, double rate, E
 {
 }
 
+namespace
+{
+// The parameter a controller, pitch bend or channel pressure change becomes:
+// one per kind and channel.
+int parameterKey (const juce::MidiMessage& message)
+{
+    const int kind = message.isController() ? message.getControllerNumber() : message.isChannelPressure() ? 128 : 129;
+    return (message.getChannel() - 1) * 130 + kind;
+}
+} // namespace
+
 juce::int64 MidiBlockFeed::dueSample (int index) const
 {
     return secondsToSamples (sequence.getEventPointer (index)->message.getTimeStamp(), sampleRate);
@@ -59,16 +70,29 @@ void MidiBlockFeed::add (juce::MidiBuffer& midi, juce::int64 position, juce::int
     ++nextEvent;
 }
 
-namespace
+bool MidiBlockFeed::isSupersededOnItsSample (int index, juce::int64 position) const
 {
-// The parameter a controller, pitch bend or channel pressure change becomes:
-// one per kind and channel.
-int parameterKey (const juce::MidiMessage& message)
-{
-    const int kind = message.isController() ? message.getControllerNumber() : message.isChannelPressure() ? 128 : 129;
-    return (message.getChannel() - 1) * 130 + kind;
+    const auto& message = sequence.getEventPointer (index)->message;
+
+    if (! capacity.isParameterChange (message) || ! EventCapacity::isValueChange (message))
+        return false;
+
+    const auto at = juce::jmax (dueSample (index), position);
+    const auto key = parameterKey (message);
+
+    for (int next = index + 1; next < sequence.getNumEvents(); ++next)
+    {
+        const auto& later = sequence.getEventPointer (next)->message;
+
+        if (juce::jmax (dueSample (next), position) != at || ! capacity.isParameterChange (later))
+            return false;
+
+        if (parameterKey (later) == key)
+            return true;
+    }
+
+    return false;
 }
-} // namespace
 
 int MidiBlockFeed::fillBlock (juce::MidiBuffer& midi, juce::int64 position, int maxSamples)
 {
@@ -131,7 +155,8 @@ int MidiBlockFeed::fillBlock (juce::MidiBuffer& midi, juce::int64 position, int 
         // of the sample plays on the samples after it; so does a parameter
         // change that would overtake an event before it, or follow another
         // change of its own controller, since the format plays only the last
-        // and plays them first.
+        // and plays them first. A value that the next change of its
+        // controller replaces on this sample is left out.
         std::bitset<16 * 130> changed;
         bool eventsBefore = false;
 
@@ -143,6 +168,13 @@ int MidiBlockFeed::fillBlock (juce::MidiBuffer& midi, juce::int64 position, int 
             if (cost > capacity.maxBytes)
             {
                 skipTooLarge();
+                continue;
+            }
+
+            if (isSupersededOnItsSample (nextEvent, position))
+            {
+                ++superseded;
+                ++nextEvent;
                 continue;
             }
 

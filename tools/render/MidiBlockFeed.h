@@ -39,6 +39,20 @@ struct EventCapacity
                (message.isController() || message.isPitchWheel() || message.isChannelPressure());
     }
 
+    // A controller that holds a value (not a pedal or a channel mode
+    // message, which act when they change), pitch bend or pressure: of
+    // several changes on one sample, only the last is ever heard.
+    static bool isValueChange (const juce::MidiMessage& message) noexcept
+    {
+        if (message.isController())
+        {
+            const int number = message.getControllerNumber();
+            return (number < 64 || number > 69) && number < 120;
+        }
+
+        return message.isPitchWheel() || message.isChannelPressure();
+    }
+
     // For a format by JUCE's name for it ("VST3", "LV2"); any other gets
     // both limits.
     static EventCapacity of (const juce::String& formatName);
@@ -74,16 +88,23 @@ public:
     // through LV2), which no block can deliver.
     juce::int64 eventsTooLarge() const noexcept { return tooLarge; }
 
+    // Through a format that passes controllers as parameter changes, a
+    // value change followed on its sample by another change of the same
+    // controller, with nothing between: its value would never be heard, and
+    // passing it would hold the rest back a block for each.
+    juce::int64 changesSuperseded() const noexcept { return superseded; }
+
 private:
     juce::int64 dueSample (int index) const;
     void add (juce::MidiBuffer& midi, juce::int64 position, juce::int64 at);
     void skipTooLarge();
+    bool isSupersededOnItsSample (int index, juce::int64 position) const;
 
     const juce::MidiMessageSequence& sequence;
     const double sampleRate;
     const EventCapacity capacity;
     const juce::int64 lastEvent;
     int nextEvent = 0;
-    juce::int64 moved = 0, furthestMove = 0, tooLarge = 0;
+    juce::int64 moved = 0, furthestMove = 0, tooLarge = 0, superseded = 0;
 };
 } // namespace rezudo

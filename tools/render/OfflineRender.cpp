@@ -121,7 +121,7 @@ bool renderToWav (juce::AudioPluginInstance& plugin, const PluginSettings& setti
     }
 
     plugin.releaseResources();
-    events = { feed.eventsMoved(), feed.largestMove(), feed.eventsTooLarge() };
+    events = { feed.eventsMoved(), feed.largestMove(), feed.eventsTooLarge(), feed.changesSuperseded() };
 
     if (! output.finish (feed.lastEventSample()))
     {

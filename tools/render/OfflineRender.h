@@ -24,6 +24,7 @@ struct EventReport
     juce::int64 moved = 0;       // played a few samples late, on a sample crowded past what a block carries
     juce::int64 largestMove = 0; // in samples
     juce::int64 tooLarge = 0;    // larger than a whole block carries, so never sent
+    juce::int64 superseded = 0;  // controller values replaced on their own sample, never heard, so not sent
 };
 
 // Prepares the plug-in, applies the settings (the program first, so the
