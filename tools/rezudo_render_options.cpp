@@ -1,25 +1,17 @@
 #include "rezudo_render_options.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace rezudo
 {
 bool parseNumber (const juce::String& text, double& result)
 {
-    const auto trimmed = text.trim().toStdString();
+    const auto amount = readAmount (text);
 
-    if (trimmed.empty())
+    if (! amount.has_value() || amount->unit.isNotEmpty())
         return false;
 
-    char* end = nullptr;
-    const double value = std::strtod (trimmed.c_str(), &end);
-
-    // strtod also reads "inf" and "nan", which no option accepts.
-    if (end != trimmed.c_str() + trimmed.size() || ! std::isfinite (value))
-        return false;
-
-    result = value;
+    result = amount->number;
     return true;
 }
 

@@ -47,17 +47,6 @@ Run render (const ScratchFolder& scratch, const Bytes& midi, juce::StringArray e
     return run;
 }
 
-void expectSameAudio (const Wav& got, const Wav& expected)
-{
-    ASSERT_EQ (got.audio.getNumChannels(), expected.audio.getNumChannels());
-    ASSERT_EQ (got.audio.getNumSamples(), expected.audio.getNumSamples());
-
-    for (int ch = 0; ch < got.audio.getNumChannels(); ++ch)
-        for (int s = 0; s < got.audio.getNumSamples(); ++s)
-            ASSERT_EQ (got.audio.getSample (ch, s), expected.audio.getSample (ch, s))
-                << "channel " << ch << " sample " << s;
-}
-
 struct Refusal
 {
     const char* what;

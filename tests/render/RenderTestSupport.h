@@ -76,6 +76,18 @@ inline std::optional<Wav> readWav (const juce::File& file)
     return wav;
 }
 
+// Two renders alike sample for sample, naming the first sample that differs.
+inline void expectSameAudio (const Wav& got, const Wav& expected)
+{
+    ASSERT_EQ (got.audio.getNumChannels(), expected.audio.getNumChannels());
+    ASSERT_EQ (got.audio.getNumSamples(), expected.audio.getNumSamples());
+
+    for (int ch = 0; ch < got.audio.getNumChannels(); ++ch)
+        for (int s = 0; s < got.audio.getNumSamples(); ++s)
+            ASSERT_EQ (got.audio.getSample (ch, s), expected.audio.getSample (ch, s))
+                << "channel " << ch << " sample " << s;
+}
+
 // A folder of its own for a test, removed with everything in it when the
 // test ends, so a file left behind is noticed.
 class ScratchFolder

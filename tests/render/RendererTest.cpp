@@ -50,16 +50,6 @@ const std::vector<Note> phrase = {
 };
 constexpr double phraseEnd = 2.2003;
 
-void expectSameAudio (const Wav& a, const Wav& b)
-{
-    ASSERT_EQ (a.audio.getNumChannels(), b.audio.getNumChannels());
-    ASSERT_EQ (a.audio.getNumSamples(), b.audio.getNumSamples());
-
-    for (int ch = 0; ch < a.audio.getNumChannels(); ++ch)
-        for (int s = 0; s < a.audio.getNumSamples(); ++s)
-            ASSERT_EQ (a.audio.getSample (ch, s), b.audio.getSample (ch, s)) << "channel " << ch << " sample " << s;
-}
-
 double rms (const juce::AudioBuffer<float>& audio)
 {
     double sum = 0.0;
@@ -228,8 +218,7 @@ TEST_F (Renderer, BlockSizeMovesNoEvent)
     }
 
     SCOPED_TRACE ("LV2, 97");
-    expectEqual (
-        render ({ "--midi", midi, "--block", "97", "--plugin", builtLv2().getFullPathName() }, "lv2-97.wav"));
+    expectEqual (render ({ "--midi", midi, "--block", "97", "--plugin", builtLv2().getFullPathName() }, "lv2-97.wav"));
 }
 
 TEST_F (Renderer, NotesStartOnTheirSampleAndTheFileEndsWithTheRelease)
