@@ -3,26 +3,14 @@
 #include <juce_core/juce_core.h>
 
 // Where this build put its artefacts. The paths come from the build system
-// (the VyrBuiltArtefacts target), which names each of them once.
+// (the VyrBuiltArtefacts target), which names each of them once; they are
+// compiled into BuiltArtefacts.cpp alone, so the suites' other files are the
+// same whatever folder the tree is built in (and a compiler cache shared by
+// two clones serves both).
 namespace vyr::test
 {
-inline juce::File builtVst3()
-{
-    return juce::File (VYR_VST3_BUNDLE);
-}
-
-inline juce::File builtLv2()
-{
-    return juce::File (VYR_LV2_BUNDLE);
-}
-
-inline juce::File builtStandalone()
-{
-    return juce::File (VYR_STANDALONE);
-}
-
-inline juce::File rendererBinary()
-{
-    return juce::File (VYR_RENDERER);
-}
+juce::File builtVst3();
+juce::File builtLv2();
+juce::File builtStandalone();
+juce::File rendererBinary();
 } // namespace vyr::test
