@@ -1,7 +1,7 @@
 // Writes the MIDI file target's seed files, one each, into the folder given;
 // tests/fuzz/corpus/midi is where they are kept:
 //
-//     build-fuzz/tests/fuzz/vyr_fuzz_midi_seeds tests/fuzz/corpus/midi
+//     build-asan/tests/fuzz/vyr_fuzz_midi_seeds tests/fuzz/corpus/midi
 //
 // Each file is written here byte by byte, event by event, rather than through
 // the framework's MidiFile writer, which always writes a status byte, never

@@ -1,7 +1,7 @@
 // Writes the play fuzzer's seed sessions (support/PlaySeeds.h), one file
 // each, into the folder given; tests/fuzz/corpus/play is where they are kept:
 //
-//     build-fuzz/tests/fuzz/vyr_fuzz_play_seeds tests/fuzz/corpus/play
+//     build-asan/tests/fuzz/vyr_fuzz_play_seeds tests/fuzz/corpus/play
 //
 // The seeds are written out as steps in that header, so a change to the
 // format (support/PlaySession.h) is a change there and the seeds are written
