@@ -13,7 +13,8 @@
 #                         build-asan (clang, shared with scripts/fuzz.sh)
 #   VYR_SANITIZE=thread   the concurrency stress under ThreadSanitizer, in
 #                         build-tsan
-# Any sanitizer report fails the run. VYR_BUILD_DIR overrides the directory.
+# Any sanitizer report fails the run. Each run builds in the folder its
+# presets name, where `ctest --preset` finds it.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -21,17 +22,17 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 preset=${VYR_SANITIZE:-release}
 case "$preset" in
     release)
-        build_dir=${VYR_BUILD_DIR:-build}
+        build_dir=build
         targets=()
         ;;
     address)
-        build_dir=${VYR_BUILD_DIR:-build-asan}
+        build_dir=build-asan
         # What the suites run, not the fuzz targets (scripts/fuzz.sh builds
         # those in the same tree) or the editor picture tool.
         targets=(--target vyr_tests_dsp vyr_tests_plugin vyr_tests_editor vyr_tests_host vyr_tests_render)
         ;;
     thread)
-        build_dir=${VYR_BUILD_DIR:-build-tsan}
+        build_dir=build-tsan
         # The concurrency stress lives with the editor tests (it opens the
         # editor on the message thread); nothing else needs building.
         targets=(--target vyr_tests_editor)
@@ -42,11 +43,11 @@ case "$preset" in
         ;;
 esac
 
-cmake --preset "$preset" -B "$build_dir"
+cmake --preset "$preset"
 cmake --build "$build_dir" "${targets[@]}" --parallel "$(nproc)"
 
 # The test preset of the same name holds the sanitizers' run-time options and
 # which tests run. GUI tests need a display; Xvfb provides one without a
 # screen.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --preset "$preset" --test-dir "$build_dir" --parallel "$(nproc)"
+    ctest --preset "$preset" --parallel "$(nproc)"
