@@ -92,7 +92,8 @@ for index in "${!steps[@]}"; do
     seconds=$(($(date +%s) - start))
     summary+=("$(printf '%6d s  %s' "$seconds" "$step")")
     echo "   $seconds s"
-    awk -F '\t' '{ cpu[$1 " (" $2 ")"] += $4 - $3; n[$1 " (" $2 ")"]++ }
+    # CMake's own compiler checks (cmTC_*) are left out.
+    awk -F '\t' '$1 !~ /^cmTC_/ { cpu[$1 " (" $2 ")"] += $4 - $3; n[$1 " (" $2 ")"]++ }
          END { for (t in cpu) printf "   %8.1f s  %4d runs  %s\n", cpu[t], n[t], t }' \
         "$VYR_CI_TIMES_LOG" | sort -rn
 done
