@@ -1,6 +1,5 @@
 # vyr_add_test_suite (<area> [OWN_MAIN] [SOURCES file...] [LINK target...]
-#                     [DEPENDS target...] [DEFINITIONS def...]
-#                     [PROPERTIES prop value...])
+#                     [DEPENDS target...] [PROPERTIES prop value...])
 #
 # Adds the suite of one area: the executable vyr_tests_<area> from the .cpp
 # files in tests/<area>/ and the SOURCES given, with the tests' common main
@@ -8,12 +7,12 @@
 # lists each of its tests on its own, labelled <area>; PROPERTIES adds test
 # properties of the area's own (a fixture, say). DEPENDS names what must be
 # built before the suite can run (the bundles it loads, the programs it
-# starts); DEFINITIONS are seen by the suite's own sources only.
+# starts).
 find_package (GTest REQUIRED)
 include (GoogleTest)
 
 function (vyr_add_test_suite area)
-    cmake_parse_arguments (PARSE_ARGV 1 suite "OWN_MAIN" "" "SOURCES;LINK;DEPENDS;DEFINITIONS;PROPERTIES")
+    cmake_parse_arguments (PARSE_ARGV 1 suite "OWN_MAIN" "" "SOURCES;LINK;DEPENDS;PROPERTIES")
 
     set (tests_dir "${PROJECT_SOURCE_DIR}/tests")
     file (GLOB area_sources CONFIGURE_DEPENDS "${tests_dir}/${area}/*.cpp")
@@ -26,10 +25,6 @@ function (vyr_add_test_suite area)
     add_executable (${target} ${area_sources} ${suite_SOURCES})
     target_include_directories (${target} PRIVATE "${tests_dir}")
     target_link_libraries (${target} PRIVATE ${suite_LINK} GTest::gtest)
-
-    if (suite_DEFINITIONS)
-        target_compile_definitions (${target} PRIVATE ${suite_DEFINITIONS})
-    endif()
 
     if (suite_DEPENDS)
         add_dependencies (${target} ${suite_DEPENDS})

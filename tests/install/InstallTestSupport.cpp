@@ -12,6 +12,26 @@
 
 namespace vyr::install
 {
+juce::File installPrefix()
+{
+    return juce::File (VYR_INSTALL_PREFIX);
+}
+
+juce::File installManifest()
+{
+    return juce::File (VYR_INSTALL_MANIFEST);
+}
+
+juce::File packageFolder()
+{
+    return juce::File (VYR_PACKAGE_FOLDER);
+}
+
+juce::String projectVersion()
+{
+    return VYR_PROJECT_VERSION;
+}
+
 bool isExecutableFile (const juce::File& file)
 {
     struct stat info

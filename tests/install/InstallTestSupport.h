@@ -18,23 +18,15 @@
 // they look inside.
 namespace vyr::install
 {
-// The scratch prefix `cmake --install` wrote.
-inline juce::File installPrefix()
-{
-    return juce::File (VYR_INSTALL_PREFIX);
-}
+// The scratch prefix `cmake --install` wrote. These four come from the build
+// system, compiled into InstallTestSupport.cpp alone.
+juce::File installPrefix();
 
 // The list of files `cmake --install` reports it wrote.
-inline juce::File installManifest()
-{
-    return juce::File (VYR_INSTALL_MANIFEST);
-}
+juce::File installManifest();
 
 // The folder the package was built in, and the package unpacked there.
-inline juce::File packageFolder()
-{
-    return juce::File (VYR_PACKAGE_FOLDER);
-}
+juce::File packageFolder();
 inline juce::File packageRoot()
 {
     return packageFolder().getChildFile ("root");
@@ -45,10 +37,7 @@ inline juce::File packageFile()
     return debs.size() == 1 ? debs.getFirst() : juce::File();
 }
 
-inline juce::String projectVersion()
-{
-    return VYR_PROJECT_VERSION;
-}
+juce::String projectVersion();
 
 inline const juce::String productName = "VYR REZUDO";
 inline const juce::String lv2Uri = "https://vyr.audio/plugins/rezudo";
