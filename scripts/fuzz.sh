@@ -11,7 +11,8 @@
 #          in-process (tests/fuzz/MidiFileFuzzer.cpp); building it builds
 #          both bundles
 # Usage: scripts/fuzz.sh [seconds] [state|play|midi|all]   (defaults: 60, all)
-# With "all" each target runs for the given seconds, one after the other.
+# With "all" each target runs for the given seconds on a core of its own, as
+# many at once as the machine has cores.
 # Findings are written to build-asan/findings/<target>/; the run fails on any.
 set -euo pipefail
 
