@@ -44,7 +44,7 @@ if [[ ${1:-} == --launch ]]; then
     else
         target=$(basename "$output")
     fi
-    printf '%s\t%s\t%s\t%s\t%s\n' "$target" "$kind" "$start" "$end" "$(basename "$output")" >> "$VYR_CI_TIMES_LOG"
+    printf '%s\t%s\t%s\t%s\t%s\n' "$target" "$kind" "$start" "$end" "$(basename "$output")" >> "${VYR_CI_TIMES_LOG:-/dev/null}"
     exit "$status"
 fi
 
