@@ -11,8 +11,8 @@
 #          in-process (tests/fuzz/MidiFileFuzzer.cpp); building it builds
 #          both bundles
 # Usage: scripts/fuzz.sh [seconds] [state|play|midi|all]   (defaults: 60, all)
-# With "all" each target runs for the given seconds on a core of its own, as
-# many at once as the machine has cores.
+# With "all" each target runs for the given seconds, as many at once as the
+# machine has cores.
 # Findings are written to build-asan/findings/<target>/; the run fails on any.
 set -euo pipefail
 
@@ -62,8 +62,8 @@ fuzz() { # target
         "${options[@]}" -artifact_prefix="$findings/" -print_final_stats=1 > "$build_dir/findings/$target.log" 2>&1
 }
 
-# Each target runs on one core, so as many run at once as there are cores,
-# each for the whole time it is given.
+# A target fuzzes on one thread, so as many run at once as there
+# are cores, each for the whole time it is given.
 declare -A status
 for ((first = 0; first < ${#targets[@]}; first += $(nproc))); do
     declare -A running=()
