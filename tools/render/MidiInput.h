@@ -1,9 +1,11 @@
 #pragma once
 
+#include "DemoPhrase.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // The notes the renderer plays: a Standard MIDI File or the built-in demo
-// phrase, as one sequence timed in seconds.
+// phrase (DemoPhrase.h), as one sequence timed in seconds.
 namespace rezudo
 {
 // Every track's channel and SysEx events merged into one sequence in time
@@ -16,8 +18,4 @@ bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& sequence, 
 // The same, for a file's bytes already in memory. The reason completes a
 // sentence that starts with the file's name: "is not a Standard MIDI File".
 bool readMidiData (const void* data, size_t size, juce::MidiMessageSequence& sequence, juce::String& error);
-
-// Four slow chords and a held one in A minor, about 13 s, played when no
-// MIDI file is given.
-juce::MidiMessageSequence demoPhrase();
 } // namespace rezudo
