@@ -12,8 +12,13 @@
 //
 // Usage: vyr_bench_peer [--runs N] [--seconds S] [--only rest|one|eight|events]
 //                       [--lv2 BUNDLE] [--vst3 BUNDLE]
+//        vyr_bench_peer --count rezudo|jx10|floor|vst3 --only CASE [--blocks N] [--lv2 BUNDLE] [--vst3 BUNDLE]
 // (S: CPU seconds per run; --only: just that case; --lv2 and --vst3: another
 // build of ours in place of this tree's, e.g. to measure a change)
+//
+// --count plays one contender alone, set up as for the timed runs, then N
+// blocks (default 100) inside vyr_peer_counted_blocks(), the one function
+// bench/peer-instructions.sh has callgrind count.
 
 #include "BenchMidi.h"
 #include "hosting/PluginLoader.h"
@@ -21,6 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +39,7 @@ constexpr int numChannels = 2;
 
 struct Contender
 {
+    const char* key; // for --count
     const char* name;
     vyr::hosting::LoadedPlugin plugin;
     std::vector<double> factors; // one per run, for the scenario being measured
@@ -95,6 +103,18 @@ private:
     juce::MidiBuffer midi;
 };
 
+} // namespace
+
+// A C name, so the script can name it to callgrind; never inlined, so its
+// cost is exactly the blocks'.
+extern "C" __attribute__ ((noinline)) void vyr_peer_counted_blocks (Player& player, const juce::MidiBuffer& perBlock,
+                                                                    int blocks)
+{
+    player.play (blocks, perBlock);
+}
+
+namespace
+{
 int blocksFor (double seconds)
 {
     return (int) (seconds * sampleRate / blockSize);
@@ -129,7 +149,8 @@ struct Options
 {
     int runs = 5;
     double seconds = 0.3;
-    std::string only;
+    std::string only, count;
+    int countedBlocks = 100;
     juce::String lv2 = VYR_LV2_BUNDLE, vst3 = VYR_VST3_BUNDLE;
 };
 
@@ -144,6 +165,10 @@ bool parseArguments (int argc, char** argv, Options& options)
             options.seconds = std::max (0.01, std::atof (argv[i + 1]));
         else if (flag == "--only")
             options.only = argv[i + 1];
+        else if (flag == "--count")
+            options.count = argv[i + 1];
+        else if (flag == "--blocks")
+            options.countedBlocks = std::max (1, std::atoi (argv[i + 1]));
         else if (flag == "--lv2")
             options.lv2 = argv[i + 1];
         else if (flag == "--vst3")
@@ -162,8 +187,9 @@ int main (int argc, char** argv)
     {
         std::fprintf (stderr,
                       "usage: %s [--runs N] [--seconds S] [--only rest|one|eight|events] [--lv2 BUNDLE] "
-                      "[--vst3 BUNDLE]\n",
-                      argv[0]);
+                      "[--vst3 BUNDLE]\n       %s --count rezudo|jx10|floor|vst3 --only CASE [--blocks N] "
+                      "[--lv2 BUNDLE] [--vst3 BUNDLE]\n",
+                      argv[0], argv[0]);
         return 2;
     }
 
@@ -173,14 +199,34 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
 
+    const struct
+    {
+        const char *key, *name;
+        std::function<vyr::hosting::LoadedPlugin()> load;
+    } entrants[] = {
+        { "rezudo", "REZUDO LV2",
+          [&] { return vyr::hosting::loadPlugin (juce::File (options.lv2), sampleRate, blockSize); } },
+        { "jx10", "mda JX10",
+          [] {
+              return vyr::hosting::loadLv2Plugin (juce::File (VYR_PEER_LV2_BUNDLE), VYR_PEER_LV2_URI, sampleRate,
+                                                  blockSize);
+          } },
+        { "floor", "floor LV2",
+          [] { return vyr::hosting::loadPlugin (juce::File (VYR_FLOOR_LV2_BUNDLE), sampleRate, blockSize); } },
+        { "vst3", "REZUDO VST3",
+          [&] { return vyr::hosting::loadPlugin (juce::File (options.vst3), sampleRate, blockSize); } },
+    };
+
     std::vector<Contender> contenders;
-    contenders.push_back ({ "REZUDO LV2", vyr::hosting::loadPlugin (juce::File (options.lv2), sampleRate, blockSize) });
-    contenders.push_back ({ "mda JX10", vyr::hosting::loadLv2Plugin (juce::File (VYR_PEER_LV2_BUNDLE), VYR_PEER_LV2_URI,
-                                                                     sampleRate, blockSize) });
-    contenders.push_back (
-        { "floor LV2", vyr::hosting::loadPlugin (juce::File (VYR_FLOOR_LV2_BUNDLE), sampleRate, blockSize) });
-    contenders.push_back (
-        { "REZUDO VST3", vyr::hosting::loadPlugin (juce::File (options.vst3), sampleRate, blockSize) });
+    for (const auto& entrant : entrants)
+        if (options.count.empty() || options.count == entrant.key)
+            contenders.push_back ({ entrant.key, entrant.name, entrant.load(), {} });
+
+    if (contenders.empty())
+    {
+        std::fprintf (stderr, "--count: no contender called %s (rezudo, jx10, floor or vst3)\n", options.count.c_str());
+        return 2;
+    }
 
     for (auto& contender : contenders)
     {
@@ -205,29 +251,50 @@ int main (int argc, char** argv)
                                    { "eight", "eight notes", 8, false },
                                    { "events", "event every 2 samples", 8, true } };
 
+    const auto dense = vyr::bench::eventEveryTwoSamples (blockSize);
+    const juce::MidiBuffer none;
+
+    // Everything released and rung out (past the longest tail), then the
+    // scenario's notes, held past their attacks.
+    const auto setUp = [] (Player& player, const Scenario& scenario)
+    {
+        player.playOnce (releaseEverything(), blocksFor (10.0));
+        player.playOnce (vyr::bench::heldNotes (scenario.heldNotes), blocksFor (2.0));
+    };
+
+    if (! options.count.empty())
+    {
+        const auto* scenario = std::find_if (std::begin (scenarios), std::end (scenarios),
+                                             [&] (const Scenario& s) { return only == s.key; });
+        if (scenario == std::end (scenarios))
+        {
+            std::fprintf (stderr, "--count needs --only rest|one|eight|events\n");
+            return 2;
+        }
+
+        setUp (players[0], *scenario);
+        vyr_peer_counted_blocks (players[0], scenario->eventEveryTwoSamples ? dense : none, options.countedBlocks);
+        contenders[0].plugin.instance->releaseResources();
+        return 0;
+    }
+
     std::printf ("48000 Hz, %d-sample stereo blocks; real-time factor (audio seconds per CPU second, higher is "
                  "lighter),\nmedian of %d alternating runs of about %.2f CPU seconds each\n\n",
                  blockSize, runs, seconds);
     std::printf ("%-22s %12s %12s %12s %12s   %12s %16s\n", "notes held", "REZUDO LV2", "mda JX10", "floor LV2",
                  "REZUDO VST3", "REZUDO/JX10", "cost/floor cost");
 
-    const auto dense = vyr::bench::eventEveryTwoSamples (blockSize);
-
     for (const auto& scenario : scenarios)
     {
         if (! only.empty() && only != scenario.key)
             continue;
 
-        const juce::MidiBuffer none;
         const auto& perBlock = scenario.eventEveryTwoSamples ? dense : none;
         std::vector<int> blocks;
 
         for (auto& player : players)
         {
-            // Everything released and rung out (past the longest tail), then
-            // the notes, held past their attacks.
-            player.playOnce (releaseEverything(), blocksFor (10.0));
-            player.playOnce (vyr::bench::heldNotes (scenario.heldNotes), blocksFor (2.0));
+            setUp (player, scenario);
             blocks.push_back (calibrate (player, perBlock, seconds));
         }
 

@@ -18,6 +18,8 @@ packages=(
     libgtest-dev libbenchmark-dev
     # A lean polysynth the peer benchmark plays beside ours.
     mda-lv2
+    # Counts instructions: the blocks' cost check and the peer comparison.
+    valgrind
     libhwy-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
