@@ -48,6 +48,40 @@ template <class DF, class VH> hn::Vec<DF> combineHalves (DF df, VH high, VH low)
 template <class DD, size_t Groups>
 using FloatTag = std::conditional_t<pairsGroups<DD, Groups>, hn::Twice<hn::Rebind<float, DD>>, hn::Rebind<float, DD>>;
 
+// Voice by voice, as the voices would add themselves one after another; a
+// pass of its own after the filters, so the sums do not hold them up.
+void addLaneOutputs (const VoiceLanes& lanes, float* left, float* right, int numSamples)
+{
+    const int count = lanes.count;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float* out = lanes.laneOutput[i];
+        const float before = left[i];
+        float sum = before;
+
+        for (int lane = 0; lane < count; ++lane)
+            sum += out[lane];
+
+        left[i] = sum;
+
+        if (right != nullptr)
+        {
+            // Usually both channels held the same before: then they do after.
+            if (right[i] == before)
+            {
+                right[i] = sum;
+                continue;
+            }
+
+            float sumRight = right[i];
+            for (int lane = 0; lane < count; ++lane)
+                sumRight += out[lane];
+            right[i] = sumRight;
+        }
+    }
+}
+
 // Groups of lanes as wide as the vectors of doubles DD; the filters run on
 // the same lanes in floats, two groups to a vector where they fit.
 template <class DD, size_t Groups, bool WholeCycles>
@@ -133,34 +167,7 @@ void renderGroups (VoiceLanes& lanes, float* left, float* right, int numSamples)
         }
     }
 
-    // Voice by voice, as the voices would add themselves one after another;
-    // a second pass, so the sums do not hold up the filters.
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float* out = lanes.laneOutput[i];
-        const float before = left[i];
-        float sum = before;
-
-        for (int lane = 0; lane < count; ++lane)
-            sum += out[lane];
-
-        left[i] = sum;
-
-        if (right != nullptr)
-        {
-            // Usually both channels held the same before: then they do after.
-            if (right[i] == before)
-            {
-                right[i] = sum;
-                continue;
-            }
-
-            float sumRight = right[i];
-            for (int lane = 0; lane < count; ++lane)
-                sumRight += out[lane];
-            right[i] = sumRight;
-        }
-    }
+    addLaneOutputs (lanes, left, right, numSamples);
 
     for (size_t g = 0; g < Groups; ++g)
         for (int o = 0; o < 3; ++o)
@@ -173,7 +180,60 @@ void renderGroups (VoiceLanes& lanes, float* left, float* right, int numSamples)
     }
 }
 
-template <class DD, size_t Groups = 1> void renderGroups (VoiceLanes& lanes, float* left, float* right, int numSamples)
+// A voice alone: its three oscillators are independent, so they step side
+// by side in one vector (lanes 0 to 2; lane 3 is padding that never needs a
+// correction) instead of one lane each in turn. Only the filter, whose every
+// step waits for the last, runs at one lane. Each value is computed by the
+// same operations as in renderGroups, so the samples are the same to the bit.
+template <class DD, bool WholeCycles>
+void renderSpreadVoice (VoiceLanes& lanes, float* left, float* right, int numSamples)
+{
+    static_assert (hn::MaxLanes (DD()) == 4);
+    const DD dd;
+    const hn::Rebind<float, DD> df;
+    const hn::CappedTag<float, 1> d1;
+    using V1 = hn::Vec<decltype (d1)>;
+
+    alignas (64) double phases[4] = { lanes.phase[0][0], lanes.phase[1][0], lanes.phase[2][0], 0.0 };
+    alignas (64)
+        const double increments[4] = { lanes.increment[0][0], lanes.increment[1][0], lanes.increment[2][0], 0.0 };
+    auto t = hn::Load (dd, phases);
+    const auto dt = hn::Load (dd, increments);
+
+    const SvfCoefficients<V1> coefficients { hn::Set (d1, lanes.a1[0]), hn::Set (d1, lanes.a2[0]),
+                                             hn::Set (d1, lanes.a3[0]) };
+    SvfState<V1> state { hn::Set (d1, lanes.ic1[0]), hn::Set (d1, lanes.ic2[0]) };
+    const V1 velocityGain = hn::Set (d1, lanes.velocityGain[0]);
+    const V1 outputScale = hn::Set (d1, 0.6f);
+    const bool atFullLevel = lanes.lanesAtFullLevel == 1;
+    const float* const envelope = lanes.envelope[0];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto saws = hn::DemoteTo (df, PolyBlepSaw<WholeCycles> (dd, t, dt));
+        const V1 pitch = hn::Set (d1, hn::ExtractLane (saws, 0));
+        const V1 sharp = hn::Set (d1, hn::ExtractLane (saws, 1));
+        const V1 octave = hn::Set (d1, hn::ExtractLane (saws, 2));
+        V1 out = SvfLowpassStep (d1, MixSaws (d1, pitch, sharp, octave, lanes.octaveLevel), coefficients, state);
+
+        if (! atFullLevel)
+            out = hn::Mul (out, hn::Set (d1, envelope[i]));
+
+        lanes.laneOutput[i][0] = hn::GetLane (hn::Mul (hn::Mul (out, velocityGain), outputScale));
+    }
+
+    addLaneOutputs (lanes, left, right, numSamples);
+
+    hn::Store (t, dd, phases);
+    for (int o = 0; o < 3; ++o)
+        lanes.phase[o][0] = phases[o];
+
+    lanes.ic1[0] = hn::GetLane (state.ic1);
+    lanes.ic2[0] = hn::GetLane (state.ic2);
+}
+
+// Whether some oscillator of the lanes steps a whole cycle or more at once.
+bool anyWholeCycles (const VoiceLanes& lanes)
 {
     bool wholeCycles = false;
 
@@ -181,7 +241,12 @@ template <class DD, size_t Groups = 1> void renderGroups (VoiceLanes& lanes, flo
         for (int lane = 0; lane < lanes.count; ++lane)
             wholeCycles = wholeCycles || lanes.increment[o][lane] >= 1.0;
 
-    if (wholeCycles)
+    return wholeCycles;
+}
+
+template <class DD, size_t Groups = 1> void renderGroups (VoiceLanes& lanes, float* left, float* right, int numSamples)
+{
+    if (anyWholeCycles (lanes))
         renderGroups<DD, Groups, true> (lanes, left, right, numSamples);
     else
         renderGroups<DD, Groups, false> (lanes, left, right, numSamples);
@@ -193,6 +258,18 @@ void RenderVoiceLanes (VoiceLanes& lanes, float* left, float* right, int numSamp
     using Full = hn::ScalableTag<double>;
     constexpr size_t full = hn::MaxLanes (Full());
     const auto count = static_cast<size_t> (lanes.count);
+
+    // A voice alone spreads its oscillators over a vector where one holds
+    // four doubles.
+    if constexpr (full >= 4)
+    {
+        if (count == 1)
+        {
+            using Four = hn::CappedTag<double, 4>;
+            return anyWholeCycles (lanes) ? renderSpreadVoice<Four, true> (lanes, left, right, numSamples)
+                                          : renderSpreadVoice<Four, false> (lanes, left, right, numSamples);
+        }
+    }
 
     // Vectors no wider than the voices fill: one voice costs a lane, not a
     // whole register of idle ones.
