@@ -2,6 +2,7 @@
 #include "XKeys.h"
 
 #include "support/AllocationCounter.h"
+#include "support/BlockFixture.h"
 #include "support/BufferMatch.h"
 
 using namespace vyr::test;
@@ -190,27 +191,13 @@ TEST_F (EditorTest, ComputerKeyAPlaysMiddleC72WhileTheKeyboardHasFocus)
 
 namespace
 {
-// Renders a held note through the whole chain and returns the output.
-juce::AudioBuffer<float> render (StringProcessor& p)
+// A note held for ten blocks of 256 and its release, through the whole chain.
+Rendered render (StringProcessor& p)
 {
-    p.setPlayConfigDetails (0, 2, 48000.0, 256);
-    p.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> out (2, 256 * 16);
-    juce::AudioBuffer<float> block (2, 256);
-
-    for (int b = 0; b < 16; ++b)
-    {
-        juce::MidiBuffer midi;
-        if (b == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 10);
-        if (b == 10)
-            midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
-        p.processBlock (block, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            out.copyFrom (ch, b * 256, block, ch, 0, 256);
-    }
-    p.releaseResources();
-    return out;
+    BlockFixture f (p, 48000.0, 256, 2);
+    f.noteOn (57, 100, 10);
+    f.noteOff (57, 10 * 256);
+    return f.render (16 * 256);
 }
 } // namespace
 
@@ -264,6 +251,6 @@ TEST_F (EditorTest, OpeningAndClosingManyTimesChangesAndLeaksNothing)
 
     const auto a = render (processor);
     const auto b = render (untouched);
-    ASSERT_GT (a.getMagnitude (0, a.getNumSamples()), 0.01f);
-    EXPECT_TRUE (samplesMatch (a, b));
+    ASSERT_GT (a.peak, 0.01f);
+    EXPECT_TRUE (samplesMatch (a.audio, b.audio));
 }
