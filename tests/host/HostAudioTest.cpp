@@ -1,5 +1,6 @@
 #include "HostedPlugin.h"
 
+#include "support/BlockFixture.h"
 #include "support/BufferMatch.h"
 #include "support/PluginTables.h"
 #include "support/Spectrum.h"
@@ -13,34 +14,16 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-// Renders through the hosted plug-in: a note-on at the start, a note-off
-// after `holdSeconds`, then `tailSeconds` more. Returns channel 0.
-std::vector<float> renderNote (juce::AudioPluginInstance& plugin, int channels, juce::uint8 velocity,
-                               double holdSeconds, double tailSeconds)
+// Renders through the hosted plug-in with a mono or stereo output: a
+// note-on at the start, a note-off after `holdSeconds`, then `tailSeconds`
+// more. Returns channel 0.
+std::vector<float> renderNote (juce::AudioPluginInstance& plugin, int channels, int velocity, double holdSeconds,
+                               double tailSeconds)
 {
-    plugin.prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer (channels, blockSize);
-    juce::MidiBuffer midi;
-    std::vector<float> out;
-
-    const int holdBlocks = (int) (holdSeconds * sampleRate / blockSize);
-    const int totalBlocks = holdBlocks + (int) (tailSeconds * sampleRate / blockSize);
-
-    for (int b = 0; b < totalBlocks; ++b)
-    {
-        midi.clear();
-        if (b == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 69, velocity), 0);
-        if (b == holdBlocks)
-            midi.addEvent (juce::MidiMessage::noteOff (1, 69), 0);
-
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-    }
-
-    plugin.releaseResources();
-    return out;
+    BlockFixture f (plugin, sampleRate, blockSize, channels);
+    f.noteOn (69, velocity);
+    f.noteOff (69, f.samplesIn (holdSeconds));
+    return f.render (f.samplesIn (holdSeconds + tailSeconds)).audio[0];
 }
 
 void expectFundamentalAt440 (const std::vector<float>& x)
@@ -69,10 +52,6 @@ TEST (HostAudio, NoteSixtyNineSoundsAt440HzAndEndsInExactSilence)
         SCOPED_TRACE (juce::String (channels) + " channel(s)");
         auto plugin = loadBuiltPlugin (sampleRate, blockSize);
         ASSERT_NE (plugin, nullptr);
-
-        juce::AudioProcessor::BusesLayout layout;
-        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
-        ASSERT_TRUE (plugin->setBusesLayout (layout));
 
         // The ensemble's sweep bends the pitch by several hertz either way; at
         // its slowest and shallowest the note's own spectrum shows through.

@@ -1,5 +1,6 @@
 #include "HostedPlugin.h"
 
+#include "support/BlockFixture.h"
 #include "support/BufferMatch.h"
 #include "support/PluginTables.h"
 #include "support/WindowSupport.h"
@@ -19,28 +20,13 @@ void letTheHostCatchUp()
 // fixed per note, so the same settings give the same samples.
 std::vector<float> playNote (juce::AudioPluginInstance& plugin)
 {
-    plugin.prepareToPlay (48000.0, 480);
-    juce::AudioBuffer<float> buffer (2, 480);
-    juce::MidiBuffer midi;
-    std::vector<float> out;
-
-    for (int b = 0; b < 400; ++b)
-    {
-        midi.clear();
-        if (b == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 110), 0);
-        if (b == 50)
-            midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
-        if (b < 50)
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 480);
-    }
-
-    plugin.releaseResources();
-    return out;
+    BlockFixture f (plugin, 48000.0, 480, 2);
+    f.noteOn (57, 110);
+    f.noteOff (57, f.samplesIn (0.5));
+    const auto played = f.render (f.samplesIn (0.5)).audio[0];
+    f.render (f.samplesIn (3.5));
+    return played;
 }
-
 } // namespace
 
 TEST (HostPrograms, HostListsTheFourFactoryPrograms)
