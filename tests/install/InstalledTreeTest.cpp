@@ -1,6 +1,7 @@
 #include "InstallTestSupport.h"
 #include "Vst3FactoryInfo.h"
 #include "hosting/PluginLoader.h"
+#include "support/BlockFixture.h"
 
 using namespace vyr::install;
 
@@ -35,30 +36,12 @@ juce::StringArray childNames (const juce::File& folder)
     return names;
 }
 
-// A note held for a few blocks, straight through the hosted instance.
+// A note held for 40 blocks of 512, straight through the hosted instance.
 float peakOfANote (juce::AudioPluginInstance& plugin)
 {
-    constexpr int blockSize = 512;
-    plugin.setRateAndBufferSizeDetails (48000.0, blockSize);
-    plugin.prepareToPlay (48000.0, blockSize);
-
-    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
-                                     blockSize);
-    float level = 0.0f;
-
-    for (int block = 0; block < 40; ++block)
-    {
-        juce::MidiBuffer midi;
-        if (block == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
-
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
-        level = juce::jmax (level, peak (buffer));
-    }
-
-    plugin.releaseResources();
-    return level;
+    vyr::test::BlockFixture f (plugin, 48000.0, 512, 2);
+    f.noteOn (57, 100);
+    return f.render (40 * 512).peak;
 }
 
 juce::String desktopEntryValue (const juce::String& entry, const juce::String& key)
