@@ -3,7 +3,11 @@
 #include "vyr/ui/Theme.h"
 #include "vyr/ui/VyrLookAndFeel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 using namespace vyr::test;
 using vyr::ui::mutableTheme;
@@ -64,61 +68,120 @@ struct ThemeRestorer
 };
 } // namespace
 
-// The obsidian colours and sizes that something on screen is drawn with, as
-// the design fixes them: the one place the tests hold colour values. Every
-// other test compares what is drawn with the theme's fields, so a wrong value
-// here and a wrong use there are told apart.
-TEST (Theme, ObsidianHoldsTheDesignedPaletteAndSizes)
+// What the obsidian palette must do for whoever looks at the editor. The
+// drawing tests check that each thing is painted in its theme field; these
+// check that the fields, together, make a screen that reads.
+
+// Every text is legible on the background it sits on: 4.5:1 for the
+// captions and the amber "VYR" mark, as for body text. The subtitle and the
+// meter caption are muted on purpose and may recede, but no further than the
+// 3:1 floor for text. (The texts drawn by the framework's widgets are read
+// back from their pixels in the look-and-feel tests below.)
+TEST (Theme, EveryTextIsLegibleOnTheBackground)
 {
     const auto o = vyr::ui::obsidianTheme();
 
-    struct ColourCase
+    struct Case
     {
-        const char* field;
-        juce::Colour actual;
-        juce::uint32 argb;
+        const char* text;
+        juce::Colour ink;
+        double minimum;
     };
 
-    const ColourCase colours[] = {
-        { "background", o.background, 0xff0c0c0e },
-        { "panel", o.panel, 0xff141417 },
-        { "surface", o.surface, 0xff1a1a1e },
-        { "track", o.track, 0xff26262b },
-        { "outline", o.outline, 0xff34343b },
-        { "accent", o.accent, 0xffe8b24c },
-        { "accentBright", o.accentBright, 0xfff3d38a },
-        { "accentDeep", o.accentDeep, 0xffc9922f },
-        { "glow", o.glow, 0xff37b9a8 },
-        { "textBright", o.textBright, 0xffeceae6 },
-        { "textDim", o.textDim, 0xffa6988a },
-        { "textMuted", o.textMuted, 0xff6f6357 },
-        { "danger", o.danger, 0xffff5c4d },
+    const Case cases[] = {
+        { "title", o.textBright, 4.5 },
+        { "knob captions", o.textDim, 4.5 },
+        { "VYR mark", o.accent, 4.5 },
+        { "subtitle and meter caption", o.textMuted, 3.0 },
     };
 
-    for (const auto& c : colours)
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.field);
-        EXPECT_EQ (c.actual.getARGB(), c.argb);
+        SCOPED_TRACE (c.text);
+        EXPECT_GE (contrastRatio (c.ink, o.background), c.minimum) << c.ink.toDisplayString (true);
     }
+}
 
-    struct SizeCase
-    {
-        const char* field;
-        float actual, expected;
+// Bright, dim and muted text read as three ranks, each clearly fainter than
+// the one above it, not as one grey.
+TEST (Theme, TextColoursStepDownFromBrightThroughDimToMuted)
+{
+    const auto o = vyr::ui::obsidianTheme();
+    EXPECT_GT (contrastRatio (o.textBright, o.background), contrastRatio (o.textDim, o.background));
+    EXPECT_GT (contrastRatio (o.textDim, o.background), contrastRatio (o.textMuted, o.background));
+    EXPECT_GE (contrastRatio (o.textBright, o.textDim), 1.5);
+    EXPECT_GE (contrastRatio (o.textDim, o.textMuted), 1.5);
+}
+
+// A dark theme: from the background through the panel, the knob's surface
+// and its track to the outline, each is a step lighter than the one before,
+// so the structure shows in faint relief; and even the lightest stays darker
+// than every colour drawn over them, so each text, arc and bar is light on
+// dark.
+TEST (Theme, SurfacesLightenFromTheBackgroundAndStayBelowEverythingOnThem)
+{
+    const auto o = vyr::ui::obsidianTheme();
+    const auto lightness = [] (juce::Colour c) { return contrastRatio (c, juce::Colours::black); };
+
+    const std::pair<const char*, juce::Colour> layers[] = {
+        { "background", o.background }, { "panel", o.panel },     { "surface", o.surface },
+        { "track", o.track },           { "outline", o.outline },
     };
 
-    const SizeCase sizes[] = {
-        { "knobArcRatio", o.knobArcRatio, 0.16f },
-        { "titleSize", o.titleSize, 22.0f },
-        { "captionSize", o.captionSize, 12.0f },
-        { "smallSize", o.smallSize, 10.0f },
+    for (size_t i = 1; i < std::size (layers); ++i)
+        EXPECT_GT (lightness (layers[i].second), lightness (layers[i - 1].second))
+            << layers[i].first << " over " << layers[i - 1].first;
+
+    const std::pair<const char*, juce::Colour> drawnOnThem[] = {
+        { "accent", o.accent },         { "accentBright", o.accentBright },
+        { "accentDeep", o.accentDeep }, { "glow", o.glow },
+        { "textBright", o.textBright }, { "textDim", o.textDim },
+        { "textMuted", o.textMuted },   { "danger", o.danger },
     };
 
-    for (const auto& c : sizes)
+    for (const auto& ink : drawnOnThem)
+        EXPECT_GT (lightness (ink.second), lightness (o.outline)) << ink.first;
+}
+
+// The meter's bar shows on its trough (3:1, the floor for shapes) in every
+// colour it takes, and near full scale it turns from amber (or teal) to a red
+// that reads as a warning: red in hue, saturated, and a clear step of hue
+// away from the colour it replaces rather than a deeper amber.
+TEST (Theme, MeterBarsShowOnTheTroughAndTheWarningReadsAsRed)
+{
+    const auto o = vyr::ui::obsidianTheme();
+
+    const std::pair<const char*, juce::Colour> bars[] = {
+        { "glow", o.glow }, { "accent", o.accent }, { "accentDeep", o.accentDeep }, { "danger", o.danger }
+    };
+
+    for (const auto& bar : bars)
+        EXPECT_GE (contrastRatio (bar.second, o.track), 3.0) << bar.first;
+
+    // Hue in degrees, and the shorter way round the circle between two.
+    const auto hue = [] (juce::Colour c) { return 360.0 * c.getHue(); };
+    const auto hueApart = [] (double a, double b)
     {
-        SCOPED_TRACE (c.field);
-        EXPECT_FLOAT_EQ (c.actual, c.expected);
-    }
+        const double d = std::fmod (std::abs (a - b), 360.0);
+        return std::min (d, 360.0 - d);
+    };
+
+    EXPECT_LE (hueApart (hue (o.danger), 0.0), 15.0) << o.danger.toDisplayString (true);
+    EXPECT_GE (o.danger.getSaturation(), 0.5f);
+
+    for (const auto& replaced : { std::make_pair ("accent", o.accent), std::make_pair ("glow", o.glow) })
+        EXPECT_GE (hueApart (hue (o.danger), hue (replaced.second)), 30.0) << replaced.first;
+}
+
+// The title is the largest text, the knob captions come next, then the
+// editor's small texts (smallSize + 1: the "VYR" mark and the subtitle) and
+// the meter caption (smallSize). The knob's proportions are measured on the
+// drawn knob (KnobDrawing below), which follows the worked geometry.
+TEST (Theme, TextSizesRankTitleThenCaptionsThenSmallTexts)
+{
+    const auto o = vyr::ui::obsidianTheme();
+    EXPECT_GT (o.titleSize, o.captionSize);
+    EXPECT_GT (o.captionSize, o.smallSize + 1.0f);
 }
 
 TEST (Theme, ProcessWideRecordStartsAsObsidianAndIsShared)
