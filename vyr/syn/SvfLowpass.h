@@ -18,9 +18,6 @@ public:
     // One step of the filter the voice bank runs, at one lane.
     float processSample (float x) noexcept;
 
-    float getG() const noexcept { return g; }
-    float getK() const noexcept { return k; }
-
     // Coefficients and integrator states, for stepping many filters together.
     void getCoefficients (float& outA1, float& outA2, float& outA3) const noexcept
     {
@@ -43,8 +40,6 @@ public:
 
 private:
     double sampleRate = 44100.0;
-    float g = 0.0f;
-    float k = 1.0f;
     float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
     float ic1eq = 0.0f, ic2eq = 0.0f;
 };
