@@ -1,15 +1,110 @@
-#include "DcBlocker.h"
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "vyr/DcBlocker.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "vyr/DcBlocker-inl.h"
+#include "vyr/DcBlocker.h"
 
 #include "SampleChecks.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
-namespace vyr
+HWY_BEFORE_NAMESPACE();
+namespace vyr::HWY_NAMESPACE
 {
 namespace
 {
-constexpr double restThreshold = 1.0 / 1073741824.0; // 2^-30
+template <bool RestRule, class D>
+void filterLanes (D d, double r, double restThreshold, double* lastInput, double* lastFirstOutput, double* lastOutput,
+                  float* const* channels, int numSamples)
+{
+    using V = hn::Vec<D>;
+    constexpr size_t lanes = hn::MaxLanes (d);
+    DcSections<V> s { hn::LoadU (d, lastInput), hn::LoadU (d, lastFirstOutput), hn::LoadU (d, lastOutput) };
+    const V rv = hn::Set (d, r), threshold = hn::Set (d, restThreshold);
+    float* const first = channels[0];
+    float* const second = channels[lanes - 1];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        V x = hn::Set (d, static_cast<double> (first[i]));
+        // Unqualified, found by argument-dependent lookup: the one-lane
+        // scalar target has no InterleaveLower and never gets here.
+        if constexpr (lanes == 2)
+            x = InterleaveLower (d, x, hn::Set (d, static_cast<double> (second[i])));
+
+        const V y = DcBlockerStep<RestRule> (d, x, rv, threshold, s);
+        first[i] = static_cast<float> (hn::GetLane (y));
+        if constexpr (lanes == 2)
+            second[i] = static_cast<float> (hn::ExtractLane (y, 1));
+    }
+
+    hn::StoreU (s.lastInput, d, lastInput);
+    hn::StoreU (s.lastFirstOutput, d, lastFirstOutput);
+    hn::StoreU (s.lastOutput, d, lastOutput);
 }
+} // namespace
+
+// `numChannels` (1 or 2) channels side by side where a vector holds two
+// doubles, one after the other where it does not.
+void FilterDcChannels (double r, double restThreshold, bool restRule, double* lastInput, double* lastFirstOutput,
+                       double* lastOutput, float* const* channels, int numChannels, int numSamples)
+{
+    const hn::CappedTag<double, 2> d2;
+    const hn::CappedTag<double, 1> d1;
+
+    if (numChannels == 2 && hn::MaxLanes (d2) == 2)
+    {
+        if (restRule)
+            filterLanes<true> (d2, r, restThreshold, lastInput, lastFirstOutput, lastOutput, channels, numSamples);
+        else
+            filterLanes<false> (d2, r, restThreshold, lastInput, lastFirstOutput, lastOutput, channels, numSamples);
+        return;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        if (restRule)
+            filterLanes<true> (d1, r, restThreshold, lastInput + ch, lastFirstOutput + ch, lastOutput + ch,
+                               channels + ch, numSamples);
+        else
+            filterLanes<false> (d1, r, restThreshold, lastInput + ch, lastFirstOutput + ch, lastOutput + ch,
+                                channels + ch, numSamples);
+    }
+}
+} // namespace vyr::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace vyr
+{
+HWY_EXPORT (FilterDcChannels);
+
+namespace
+{
+constexpr double restThreshold = 1.0 / 1073741824.0; // 2^-30
+
+// The rest rule needs an input of exactly zero, so a block without one (any
+// block while a note sounds) runs the recursions alone. On the bits, with no
+// early exit, so that the compiler tests many samples an instruction.
+bool containsZero (const float* samples, int numSamples) noexcept
+{
+    std::uint32_t zeros = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        zeros |= (bits & 0x7fffffffu) == 0 ? 1u : 0u;
+    }
+
+    return zeros != 0;
+}
+} // namespace
 
 double DcBlocker::poleRadiusFor (double sampleRate) noexcept
 {
@@ -34,25 +129,31 @@ bool DcBlocker::isAtRest() const noexcept
     return lastInput == 0.0 && lastFirstOutput == 0.0 && lastOutput == 0.0;
 }
 
-float DcBlocker::step (float input) noexcept
+void DcBlocker::processChannels (DcBlocker* const* blockers, float* const* channels, int numChannels,
+                                 int numSamples) noexcept
 {
-    const auto x = static_cast<double> (input);
-    const double first = (x - lastInput) + r * lastFirstOutput;
-    const double second = (first - lastFirstOutput) + r * lastOutput;
-    const bool comesToRest =
-        x == 0.0 && lastInput == 0.0 && std::abs (first) < restThreshold && std::abs (second) < restThreshold;
-    lastInput = x;
+    double lastInputs[2], lastFirstOutputs[2], lastOutputs[2];
+    bool restRule = false;
 
-    if (comesToRest)
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        lastFirstOutput = 0.0;
-        lastOutput = 0.0;
-        return 0.0f;
+        lastInputs[ch] = blockers[ch]->lastInput;
+        lastFirstOutputs[ch] = blockers[ch]->lastFirstOutput;
+        lastOutputs[ch] = blockers[ch]->lastOutput;
+        restRule = restRule || containsZero (channels[ch], numSamples);
     }
 
-    lastFirstOutput = first;
-    lastOutput = second;
-    return static_cast<float> (second);
+    // Both blockers of a pair share R, being prepared at the same rate.
+    HWY_DYNAMIC_DISPATCH (FilterDcChannels)
+    (blockers[0]->r, restThreshold, restRule, lastInputs, lastFirstOutputs, lastOutputs, channels, numChannels,
+     numSamples);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        blockers[ch]->lastInput = lastInputs[ch];
+        blockers[ch]->lastFirstOutput = lastFirstOutputs[ch];
+        blockers[ch]->lastOutput = lastOutputs[ch];
+    }
 }
 
 void DcBlocker::process (float* samples, int numSamples) noexcept
@@ -60,16 +161,12 @@ void DcBlocker::process (float* samples, int numSamples) noexcept
     if (isAtRest() && isSilent (samples, numSamples))
         return;
 
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = step (samples[i]);
+    DcBlocker* self = this;
+    processChannels (&self, &samples, 1, numSamples);
 }
 
-// The two recursions are one short loop bound by its chain of dependent
-// operations, and how fast it runs depends on where it falls against the
-// processor's 64-byte instruction fetch blocks: starting the function on one
-// keeps its cost the same whatever code is linked before it.
-__attribute__ ((aligned (64))) void DcBlocker::processPair (DcBlocker& left, DcBlocker& right, float* leftSamples,
-                                                            float* rightSamples, int numSamples) noexcept
+void DcBlocker::processPair (DcBlocker& left, DcBlocker& right, float* leftSamples, float* rightSamples,
+                             int numSamples) noexcept
 {
     const bool leftRests = left.isAtRest() && isSilent (leftSamples, numSamples);
     const bool rightRests = right.isAtRest() && isSilent (rightSamples, numSamples);
@@ -83,16 +180,9 @@ __attribute__ ((aligned (64))) void DcBlocker::processPair (DcBlocker& left, DcB
         return;
     }
 
-    // Local copies, so the compiler keeps both recursions in registers.
-    DcBlocker a = left, b = right;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        leftSamples[i] = a.step (leftSamples[i]);
-        rightSamples[i] = b.step (rightSamples[i]);
-    }
-
-    left = a;
-    right = b;
+    DcBlocker* blockers[] = { &left, &right };
+    float* channels[] = { leftSamples, rightSamples };
+    processChannels (blockers, channels, 2, numSamples);
 }
 } // namespace vyr
+#endif

@@ -35,7 +35,10 @@ public:
     static double poleRadiusFor (double sampleRate) noexcept;
 
 private:
-    inline float step (float input) noexcept;
+    // Runs `numChannels` blockers (one, or two side by side) over their
+    // channels.
+    static void processChannels (DcBlocker* const* blockers, float* const* channels, int numChannels,
+                                 int numSamples) noexcept;
 
     double r = poleRadiusFor (44100.0);
     double lastInput = 0.0;       // x[n-1] of the first section
