@@ -1,5 +1,7 @@
 // Per-stage costs at 48 kHz, 512-sample blocks: the voices alone, the
-// ensemble alone, the drive alone.
+// ensemble alone, the drive alone. The ensemble with feedback and the drive on
+// four channels are outside the instrument's settings, but they are the units'
+// own interfaces and take a different course through them.
 
 #include "plugin/StringSynth.h"
 #include "plugin/StringVoice.h"
@@ -46,14 +48,14 @@ void voices (benchmark::State& state)
     }
 }
 
-void ensemble (benchmark::State& state)
+void ensembleWithFeedback (benchmark::State& state, float feedback)
 {
     vyr::ModChorus chorus;
     chorus.prepare (sampleRate);
     chorus.setRate (0.8f);
     chorus.setDepthMs (8.3f);
     chorus.setMix (0.6f);
-    chorus.setFeedback (0.0f);
+    chorus.setFeedback (feedback);
     auto buffer = stringLikeSignal();
 
     for (auto _ : state)
@@ -63,14 +65,26 @@ void ensemble (benchmark::State& state)
     }
 }
 
-void drive (benchmark::State& state)
+void ensemble (benchmark::State& state)
+{
+    ensembleWithFeedback (state, 0.0f);
+}
+
+void ensemble_feedback (benchmark::State& state)
+{
+    ensembleWithFeedback (state, 0.3f);
+}
+
+void driveChannels (benchmark::State& state, int numChannels)
 {
     vyr::TanhDrive drive;
     drive.prepare (sampleRate);
     drive.setGain (4.45f);
     drive.setMix (1.0f);
-    const auto input = stringLikeSignal();
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto stereo = stringLikeSignal();
+    juce::AudioBuffer<float> input (numChannels, blockSize), buffer (numChannels, blockSize);
+    for (int ch = 0; ch < numChannels; ++ch)
+        input.copyFrom (ch, 0, stereo, ch % 2, 0, blockSize);
 
     for (auto _ : state)
     {
@@ -79,8 +93,20 @@ void drive (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 }
+
+void drive (benchmark::State& state)
+{
+    driveChannels (state, 2);
+}
+
+void drive_four_channels (benchmark::State& state)
+{
+    driveChannels (state, 4);
+}
 } // namespace
 
 BENCHMARK (voices)->ArgName ("notes")->Arg (1)->Arg (8)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ensemble)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ensemble_feedback)->Unit (benchmark::kMicrosecond);
 BENCHMARK (drive)->Unit (benchmark::kMicrosecond);
+BENCHMARK (drive_four_channels)->Unit (benchmark::kMicrosecond);
