@@ -2,10 +2,10 @@
 
 namespace vyr
 {
-// The drive's per-sample arithmetic over a chunk, with the vector
-// instructions chosen when the plug-in loaded. Each value is computed by the
-// same operations as one sample at a time would be (no fused multiply-adds),
-// so where a sample falls in a chunk changes nothing.
+// The lines of the drive's formula (TanhDrive.cpp) over a run of samples,
+// with the vector instructions chosen when the plug-in loaded. Each value is
+// computed by the same operations as the formula for one sample (no fused
+// multiply-adds), so where a sample falls in a run changes nothing.
 
 // args[j] = x[j] * gains[j] + bias, in double: where each sample sits on the
 // curve.

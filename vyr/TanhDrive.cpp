@@ -9,9 +9,41 @@
 
 namespace vyr
 {
+// One sample x of a channel through the stage, at gain g and mix m, where pv
+// is the curve's argument for the sample before it in the same channel slot:
+//
+//     v   = x g + bias                       where the sample sits on the curve
+//     y   = (F(v) - F(pv)) / (v - pv)        the mean of tanh over the step
+//                                            from pv to v, F = ln cosh
+//     w   = (y - tanh(bias)) / tanh(g)       the rest level off, the level back
+//     out = x (1 - m) + w m
+//
+// Taking tanh's mean over each step rather than its value at v is what keeps
+// the curve's new harmonics from folding back as aliases. Where the step is
+// too short to divide by, the mean is tanh at the step's midpoint.
+//
+// A run of samples takes these one line at a time, each with its own vector
+// kernel: v (CallCurveArguments), F (CallLogCosh), y (CallDifferenceQuotients,
+// with meanTanhOverStep below wherever a step is short) and w and out
+// (CallShapeSamples). The kernels compute every value by the same operations
+// as the formulas here, so where a sample falls in a run changes nothing.
 namespace
 {
-// Silence is exact only if this equals the tanh the midpoint branch computes
+constexpr double smallestStep = 1e-6;
+
+// y: the mean of tanh over the step from pv to v.
+double meanTanhOverStep (double pv, double pF, double v, double F) noexcept
+{
+    return std::abs (v - pv) < smallestStep ? std::tanh ((pv + v) * 0.5) : (F - pF) / (v - pv);
+}
+
+// 1 / tanh(g): the curve's full-scale output brought back to about 1.
+float normaliserFor (float gain) noexcept
+{
+    return static_cast<float> (1.0 / std::tanh (static_cast<double> (gain)));
+}
+
+// Silence is exact only if this equals the tanh that meanTanhOverStep takes
 // at run time; the volatile read keeps the compiler from folding it to a
 // correctly rounded constant that can differ in the last bit.
 double runtimeTanhOfBias() noexcept
@@ -19,51 +51,155 @@ double runtimeTanhOfBias() noexcept
     volatile double b = static_cast<double> (TanhDrive::bias);
     return std::tanh (b);
 }
-
-// Below this step the difference quotient divides by almost nothing and the
-// curve's value at the midpoint is used instead.
-constexpr double smallestStep = 1e-6;
-
-// The mean of tanh over the step from pv to v, i.e. the antiderivative's
-// difference quotient; the midpoint where the quotient would divide by
-// (almost) nothing.
-inline double averagedTanh (double v, double F, double pv, double pF) noexcept
-{
-    return std::abs (v - pv) < smallestStep ? std::tanh ((pv + v) * 0.5) : (F - pF) / (v - pv);
-}
-
-// 1 / tanh(gain): the curve's full-scale output brought back to about 1.
-inline float normaliserFor (float gain) noexcept
-{
-    return static_cast<float> (1.0 / std::tanh (static_cast<double> (gain)));
-}
-
-// One value through the block kernel, so it is exactly the value the same
-// argument gets inside a block.
-double logCoshOf (double v) noexcept
-{
-    double out;
-    CallLogCosh (&v, &out, 1);
-    return out;
-}
-
-// Where a sample sits on the curve: scaled by the gain, shifted by the bias.
-// Through the block kernel, as the values of a chunk are.
-double curveArgument (float x, float gain) noexcept
-{
-    double v;
-    CallCurveArguments (&x, &gain, static_cast<double> (TanhDrive::bias), &v, 1);
-    return v;
-}
-
-// One sample out of the stage, from its dry value x and the curve's mean over
-// the step, through the block kernel.
-float shapedSample (float x, double meanTanh, double tanhBias, float normaliser, float mixAmount) noexcept
-{
-    CallShapeSamples (&x, &meanTanh, tanhBias, &normaliser, &mixAmount, 1);
-    return x;
-}
 } // namespace
+
+void TanhDrive::run (float* samples, int slot, int n, const float* runGains, const float* runNormalisers,
+                     const float* runMixes, double tanhBias) noexcept
+{
+    double& pv = lastArg[slot];
+    double& pF = lastAntiderivative[slot];
+
+    // Resting on the bias, silence in gives exactly zero out and leaves the
+    // memory where it is.
+    if (pv == static_cast<double> (bias) && isSilent (samples, n))
+        return;
+
+    CallCurveArguments (samples, runGains, static_cast<double> (bias), args.data(), n);
+    CallLogCosh (args.data(), antiderivatives.data(), n);
+
+    // A non-finite sample is dropped to silence and the curve stands still
+    // over it, so one bad value cannot poison every later one.
+    int numDropped = 0;
+
+    if (! isFinite (samples, n))
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            if (! std::isfinite (samples[j]))
+            {
+                args[(size_t) j] = j == 0 ? pv : args[(size_t) j - 1];
+                antiderivatives[(size_t) j] = j == 0 ? pF : antiderivatives[(size_t) j - 1];
+                dropped[(size_t) numDropped++] = j;
+            }
+        }
+    }
+
+    // The steps that are long enough to divide by are the common case and go
+    // a vector at a time; a run with any short one is taken step by step.
+    if (CallDifferenceQuotients (args.data(), antiderivatives.data(), pv, pF, smallestStep, quotients.data(), n))
+    {
+        double previous = pv, previousF = pF;
+
+        for (int j = 0; j < n; ++j)
+        {
+            quotients[(size_t) j] =
+                meanTanhOverStep (previous, previousF, args[(size_t) j], antiderivatives[(size_t) j]);
+            previous = args[(size_t) j];
+            previousF = antiderivatives[(size_t) j];
+        }
+    }
+
+    CallShapeSamples (samples, quotients.data(), tanhBias, runNormalisers, runMixes, n);
+
+    for (int k = 0; k < numDropped; ++k)
+        samples[dropped[(size_t) k]] = 0.0f;
+
+    pv = args[(size_t) n - 1];
+    pF = antiderivatives[(size_t) n - 1];
+}
+
+void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numFrames = buffer.getNumSamples();
+
+    if (numChannels == 0 || numFrames == 0)
+        return;
+
+    const double tanhBias = runtimeTanhOfBias();
+    float* const* channels = buffer.getArrayOfWritePointers();
+
+    // Channel 0 has slot 0 to itself; every later channel uses slot 1, so past
+    // two channels that slot's signal is theirs interleaved, and a chunk holds
+    // only as many frames as fit the scratch that way.
+    const int sharingSlot1 = std::max (1, numChannels - 1);
+    const int framesPerChunk = std::max (1, chunkSize / sharingSlot1);
+
+    for (int start = 0; start < numFrames; start += framesPerChunk)
+    {
+        const int frames = std::min (framesPerChunk, numFrames - start);
+
+        nextSettings (frames);
+        runSlot (0, channels, 1, start, frames, tanhBias);
+
+        if (numChannels > 1)
+            runSlot (1, channels + 1, numChannels - 1, start, frames, tanhBias);
+    }
+}
+
+void TanhDrive::runSlot (int slot, float* const* channels, int numChannels, int start, int numFrames,
+                         double tanhBias) noexcept
+{
+    if (numChannels == 1)
+    {
+        run (channels[0] + start, slot, numFrames, gains.data(), normalisers.data(), mixes.data(), tanhBias);
+        return;
+    }
+
+    // Channels that share the slot run as one signal, frame by frame in
+    // channel order, each sample with the settings of its frame.
+    const int total = numFrames * numChannels;
+
+    for (int from = 0; from < total; from += chunkSize)
+    {
+        const int n = std::min (chunkSize, total - from);
+
+        for (int k = 0; k < n; ++k)
+        {
+            const auto frame = (size_t) ((from + k) / numChannels);
+            shared.samples[(size_t) k] = channels[(from + k) % numChannels][(size_t) start + frame];
+            shared.gains[(size_t) k] = gains[frame];
+            shared.normalisers[(size_t) k] = normalisers[frame];
+            shared.mixes[(size_t) k] = mixes[frame];
+        }
+
+        run (shared.samples.data(), slot, n, shared.gains.data(), shared.normalisers.data(), shared.mixes.data(),
+             tanhBias);
+
+        for (int k = 0; k < n; ++k)
+            channels[(from + k) % numChannels][start + (from + k) / numChannels] = shared.samples[(size_t) k];
+    }
+}
+
+void TanhDrive::nextSettings (int numFrames) noexcept
+{
+    // The ramps advance once per frame, shared by the channels; the
+    // normaliser's tanh is only taken again when the gain moves.
+    const bool gainHeld = gain.isAtTarget();
+    gain.next (gains.data(), numFrames);
+    mix.next (mixes.data(), numFrames);
+
+    if (gainHeld)
+    {
+        std::fill_n (normalisers.begin(), numFrames, normaliserFor (gains[0]));
+        return;
+    }
+
+    float previousGain = 0.0f, normaliser = 0.0f;
+
+    for (int j = 0; j < numFrames; ++j)
+    {
+        const float g = gains[(size_t) j];
+
+        if (j == 0 || g != previousGain)
+        {
+            normaliser = normaliserFor (g);
+            previousGain = g;
+        }
+
+        normalisers[(size_t) j] = normaliser;
+    }
+}
 
 void TanhDrive::prepare (double newSampleRate) noexcept
 {
@@ -74,7 +210,8 @@ void TanhDrive::prepare (double newSampleRate) noexcept
     // The memory starts at the curve's rest point, where silence sits, so a
     // fresh instance gives exact silence from its first sample.
     const auto rest = static_cast<double> (bias);
-    const double restAntiderivative = logCoshOf (rest);
+    double restAntiderivative;
+    CallLogCosh (&rest, &restAntiderivative, 1);
 
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -89,178 +226,9 @@ void TanhDrive::jumpToTargets() noexcept
     mix.jumpTo (mix.getTarget());
 }
 
-void TanhDrive::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    const int numChannels = buffer.getNumChannels();
-    const int numSamples = buffer.getNumSamples();
-
-    if (numChannels == 0 || numSamples == 0)
-        return;
-
-    const double tanhBias = runtimeTanhOfBias();
-
-    // Past two channels, later channels share the second slot sample by
-    // sample, so they have to be run interleaved.
-    if (numChannels > 2)
-    {
-        processInterleaved (buffer, tanhBias);
-        return;
-    }
-
-    for (int start = 0; start < numSamples; start += chunkSize)
-    {
-        const int frames = std::min (chunkSize, numSamples - start);
-
-        // At rest on silence the output is exactly zero: only the ramps move.
-        bool allAtRest = true;
-        for (int ch = 0; ch < numChannels && allAtRest; ++ch)
-            allAtRest = isSilentAtRest (buffer.getReadPointer (ch, start), ch, frames);
-
-        if (allAtRest)
-        {
-            gain.skip (frames);
-            mix.skip (frames);
-            continue;
-        }
-
-        // The ramps advance once per frame, shared by the channels; the
-        // normaliser's tanh is only taken again when the gain moves.
-        const bool gainHeld = gain.isAtTarget();
-        gain.next (gains.data(), frames);
-        mix.next (mixes.data(), frames);
-
-        if (gainHeld)
-        {
-            std::fill_n (normalisers.begin(), frames, normaliserFor (gains[0]));
-        }
-        else
-        {
-            float previousGain = 0.0f, normaliser = 0.0f;
-            for (int j = 0; j < frames; ++j)
-            {
-                const float g = gains[(size_t) j];
-
-                if (j == 0 || g != previousGain)
-                {
-                    normaliser = normaliserFor (g);
-                    previousGain = g;
-                }
-
-                normalisers[(size_t) j] = normaliser;
-            }
-        }
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            processChannelChunk (buffer.getWritePointer (ch, start), ch, frames, tanhBias);
-    }
-}
-
-void TanhDrive::processChannelChunk (float* samples, int slot, int numFrames, double tanhBias) noexcept
-{
-    // The curve's memory already holds the resting argument: nothing to do.
-    if (isSilentAtRest (samples, slot, numFrames))
-        return;
-
-    CallCurveArguments (samples, gains.data(), static_cast<double> (bias), args.data(), numFrames);
-    CallLogCosh (args.data(), antiderivatives.data(), numFrames);
-
-    if (! isFinite (samples, numFrames))
-    {
-        processChannelChunkSampleBySample (samples, slot, numFrames, tanhBias);
-        return;
-    }
-
-    // Each sample's step starts where the previous one ended: the quotients
-    // for the whole chunk at once, then the few steps too small to divide by.
-    const double pv = lastArg[slot], pF = lastAntiderivative[slot];
-
-    if (CallDifferenceQuotients (args.data(), antiderivatives.data(), pv, pF, smallestStep, quotients.data(),
-                                 numFrames))
-    {
-        for (int j = 0; j < numFrames; ++j)
-        {
-            const double previous = j == 0 ? pv : args[(size_t) j - 1];
-
-            if (std::abs (args[(size_t) j] - previous) < smallestStep)
-                quotients[(size_t) j] = std::tanh ((previous + args[(size_t) j]) * 0.5);
-        }
-    }
-
-    CallShapeSamples (samples, quotients.data(), tanhBias, normalisers.data(), mixes.data(), numFrames);
-
-    lastArg[slot] = args[(size_t) numFrames - 1];
-    lastAntiderivative[slot] = antiderivatives[(size_t) numFrames - 1];
-}
-
-void TanhDrive::processChannelChunkSampleBySample (float* samples, int slot, int numFrames, double tanhBias) noexcept
-{
-    double pv = lastArg[slot], pF = lastAntiderivative[slot];
-
-    for (int j = 0; j < numFrames; ++j)
-    {
-        const float x = samples[j];
-
-        // A non-finite sample is dropped to silence and leaves the curve's
-        // history alone, so one bad value cannot poison every later one.
-        if (! std::isfinite (x))
-        {
-            samples[j] = 0.0f;
-            continue;
-        }
-
-        const double v = args[(size_t) j], F = antiderivatives[(size_t) j];
-        samples[j] =
-            shapedSample (x, averagedTanh (v, F, pv, pF), tanhBias, normalisers[(size_t) j], mixes[(size_t) j]);
-        pv = v;
-        pF = F;
-    }
-
-    lastArg[slot] = pv;
-    lastAntiderivative[slot] = pF;
-}
-
 bool TanhDrive::isAtRest() const noexcept
 {
     return lastArg[0] == static_cast<double> (bias) && lastArg[1] == static_cast<double> (bias) && gain.isAtTarget() &&
            mix.isAtTarget();
-}
-
-bool TanhDrive::isSilentAtRest (const float* samples, int slot, int numFrames) const noexcept
-{
-    // Resting on the bias, silence in gives exactly zero out and leaves the
-    // curve's memory where it is.
-    return lastArg[slot] == static_cast<double> (bias) && isSilent (samples, numFrames);
-}
-
-void TanhDrive::processInterleaved (juce::AudioBuffer<float>& buffer, double tanhBias) noexcept
-{
-    auto* const* channels = buffer.getArrayOfWritePointers();
-
-    for (int j = 0; j < buffer.getNumSamples(); ++j)
-    {
-        const float g = gain.next();
-        const float m = mix.next();
-        const float normaliser = normaliserFor (g);
-
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        {
-            const int slot = ch < 1 ? 0 : 1;
-            float& sample = channels[ch][j];
-            const float x = sample;
-
-            if (! std::isfinite (x))
-            {
-                sample = 0.0f;
-                continue;
-            }
-
-            const double v = curveArgument (x, g);
-            const double F = logCoshOf (v);
-            sample =
-                shapedSample (x, averagedTanh (v, F, lastArg[slot], lastAntiderivative[slot]), tanhBias, normaliser, m);
-            lastArg[slot] = v;
-            lastAntiderivative[slot] = F;
-        }
-    }
 }
 } // namespace vyr

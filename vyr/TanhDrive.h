@@ -14,9 +14,10 @@ namespace vyr
 // tanh(gain) so the level stays roughly in place as the drive rises. The
 // curve's memory starts at its rest point, so a fresh stage is silent too.
 //
-// The curve's antiderivative ln(cosh v) is evaluated a chunk of samples at a
-// time with vectorised maths; the per-sample recurrence is left as cheap
-// arithmetic.
+// The curve remembers its last argument per channel slot: channel 0 has slot
+// 0, and every later channel slot 1, so past two channels those run through
+// the curve as one signal, interleaved frame by frame in channel order. Gain
+// and mix glide over 20 ms, one step per frame shared by every channel.
 class TanhDrive
 {
 public:
@@ -39,15 +40,19 @@ public:
     bool isAtRest() const noexcept;
 
     float getCurrentGain() const noexcept { return gain.getCurrent(); }
-    float getCurrentMix() const noexcept { return mix.getCurrent(); }
 
 private:
     static constexpr int chunkSize = 256;
 
-    bool isSilentAtRest (const float* samples, int slot, int numFrames) const noexcept;
-    void processChannelChunk (float* samples, int slot, int numFrames, double tanhBias) noexcept;
-    void processChannelChunkSampleBySample (float* samples, int slot, int numFrames, double tanhBias) noexcept;
-    void processInterleaved (juce::AudioBuffer<float>& buffer, double tanhBias) noexcept;
+    // One slot's run of samples through the curve, each with its gain,
+    // normaliser and mix, a vector at a time.
+    void run (float* samples, int slot, int n, const float* runGains, const float* runNormalisers,
+              const float* runMixes, double tanhBias) noexcept;
+    // numFrames frames of the channels that use the slot, from frame start.
+    void runSlot (int slot, float* const* channels, int numChannels, int start, int numFrames,
+                  double tanhBias) noexcept;
+    // The next numFrames frames' gains, mixes and normalisers.
+    void nextSettings (int numFrames) noexcept;
 
     double sampleRate = 44100.0;
     double lastArg[2] = { 0.0, 0.0 };
@@ -55,8 +60,17 @@ private:
     Glide gain { 1.0f };
     Glide mix { 1.0f };
 
-    // Scratch for one chunk of frames, sized once so processing never allocates.
+    // Scratch for one chunk, sized once so processing never allocates: each
+    // frame's settings, the curve's values along a run, the samples a run
+    // drops, and slot 1's channels interleaved when they are more than one.
     std::array<float, chunkSize> gains {}, mixes {}, normalisers {};
     std::array<double, chunkSize> args {}, antiderivatives {}, quotients {};
+    std::array<int, chunkSize> dropped {};
+
+    struct Interleaved
+    {
+        std::array<float, chunkSize> samples {}, gains {}, normalisers {}, mixes {};
+    };
+    Interleaved shared;
 };
 } // namespace vyr
