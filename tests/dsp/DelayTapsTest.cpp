@@ -10,7 +10,18 @@
 #include <random>
 #include <vector>
 
-using vyr::readOneTap;
+using vyr::CallReadBehind;
+
+namespace
+{
+// One tap read as a run of one: `delay` behind the slot before `write`.
+float readOneTap (const float* line, int n, int write, float delay)
+{
+    float tap = 0.0f;
+    CallReadBehind (line, n, write > 0 ? write - 1 : n - 1, &delay, &tap, 1);
+    return tap;
+}
+} // namespace
 
 // A line holding its own slot numbers makes every tap read as the position
 // it was taken from: the slot just written is write - 1, a tap d behind it
@@ -45,12 +56,16 @@ TEST (DelayTaps, ATapReadsThePositionBehindTheLastWrite)
         { 0, 1.5f, 97.5f, "the write index at the start: the slot written last is the end" },
     };
 
-    for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (readOneTap (line.data(), n, c.write, c.delay), c.expected) << c.what;
+    vyr::test::forEachVectorTarget (
+        [&] (auto&&)
+        {
+            for (const auto& c : cases)
+                EXPECT_FLOAT_EQ (readOneTap (line.data(), n, c.write, c.delay), c.expected) << c.what;
 
-    // Between the last slot and the first the circle closes: slot 99 blends
-    // into slot 0.
-    EXPECT_FLOAT_EQ (readOneTap (line.data(), n, 2, 1.5f), 49.5f);
+            // Between the last slot and the first the circle closes: slot 99
+            // blends into slot 0.
+            EXPECT_FLOAT_EQ (readOneTap (line.data(), n, 2, 1.5f), 49.5f);
+        });
 }
 
 // Runs of every length around the eight-tap steps, from every start slot
@@ -103,7 +118,7 @@ TEST (DelayTaps, ARunOfTapsEqualsTapsReadOneByOneOnEveryTarget)
                         }
 
                         std::vector<float> taps ((size_t) count);
-                        vyr::CallReadBehind (line.data(), n, firstWrite, delays.data(), taps.data(), count);
+                        CallReadBehind (line.data(), n, firstWrite, delays.data(), taps.data(), count);
 
                         for (int i = 0; i < count; ++i)
                         {
@@ -118,11 +133,13 @@ TEST (DelayTaps, ARunOfTapsEqualsTapsReadOneByOneOnEveryTarget)
         });
 }
 
-// Without feedback the chorus writes a run of input before reading it back.
-// With the sweep held still, its output must equal the plain one-sample-at-a-
-// time chorus exactly, at delays long enough that the runs get short and
-// where they leave no room at all.
-TEST (DelayTaps, ChorusWithoutFeedbackMatchesTheSampleBySampleChorusOnEveryTarget)
+// The chorus reads a run of taps while only the run's first sample is in its
+// line, then writes the rest of the run with the wet samples fed back. Its
+// output must equal the plain order, one sample written and then one tap
+// read, exactly, with and without feedback: at delays long enough that the
+// runs get short, at the shortest delay (depth 0), where the runs are as long
+// as they can be, and where they are one sample long.
+TEST (DelayTaps, ChorusEqualsWritingThenReadingOneSampleAtATimeOnEveryTarget)
 {
     vyr::test::forEachVectorTarget (
         [] (auto&&)
@@ -132,30 +149,37 @@ TEST (DelayTaps, ChorusWithoutFeedbackMatchesTheSampleBySampleChorusOnEveryTarge
                 double sampleRate;
                 float depthMs;
                 int blockSize;
+                float feedback;
             };
 
             const Case cases[] = {
-                { 48000.0, 8.3f, 512 }, { 48000.0, 11.0f, 4096 }, { 44100.0, 2.0f, 7 },      { 8000.0, 11.0f, 256 },
-                { 8000.0, 13.0f, 300 }, { 8000.0, 14.9f, 64 },    { 384000.0, 11.0f, 8192 },
+                { 48000.0, 8.3f, 512, 0.0f },    { 48000.0, 11.0f, 4096, 0.5f }, { 44100.0, 2.0f, 7, 0.0f },
+                { 8000.0, 11.0f, 256, 0.3f },    { 8000.0, 13.0f, 300, 0.0f },   { 8000.0, 14.9f, 64, -0.6f },
+                { 384000.0, 11.0f, 8192, 0.9f }, { 250.0, 2.0f, 16, 0.5f },      { 8000.0, 0.0f, 256, 0.5f },
             };
 
             for (const auto& c : cases)
             {
-                SCOPED_TRACE (testing::Message()
-                              << c.sampleRate << " Hz, depth " << c.depthMs << " ms, blocks of " << c.blockSize);
+                SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, depth " << c.depthMs << " ms, blocks of "
+                                                 << c.blockSize << ", feedback " << c.feedback);
                 vyr::ModChorus chorus;
                 chorus.prepare (c.sampleRate);
                 chorus.setRate (0.0f);
                 chorus.setDepthMs (c.depthMs);
                 chorus.setMix (0.6f);
-                chorus.setFeedback (0.0f);
+                chorus.setFeedback (c.feedback);
 
-                const int n = chorus.getLineLength();
+                // The lines and delays of the design: 22 ms + 4 samples, and
+                // with the sweep held, the left's at its mid-point and the
+                // right's at its top.
+                const int n = (int) (0.022 * c.sampleRate) + 4;
                 std::vector<float> lines[2] = { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
                 int write = 0;
-
-                // The sweep stands at the left's mid-point and the right's top.
-                const float delays[2] = { chorus.delayInSamples (0.5f), chorus.delayInSamples (1.0f) };
+                float lastWet[2] = { 0.0f, 0.0f };
+                float delays[2];
+                for (int ch = 0; ch < 2; ++ch)
+                    delays[ch] =
+                        (float) (((double) ((ch == 0 ? 0.5f : 1.0f) * c.depthMs) + 7.0) * 0.001 * c.sampleRate);
 
                 std::vector<float> left ((size_t) c.blockSize), right ((size_t) c.blockSize);
                 const int total = 3 * n + 5 * c.blockSize;
@@ -176,13 +200,15 @@ TEST (DelayTaps, ChorusWithoutFeedbackMatchesTheSampleBySampleChorusOnEveryTarge
                         float* io[2] = { &expectedLeft[(size_t) i], &expectedRight[(size_t) i] };
 
                         for (int ch = 0; ch < 2; ++ch)
-                            lines[ch][(size_t) write] = *io[ch];
+                            lines[ch][(size_t) write] = *io[ch] + c.feedback * lastWet[ch];
 
                         write = (write + 1) % n;
 
                         for (int ch = 0; ch < 2; ++ch)
-                            *io[ch] =
-                                *io[ch] * (1.0f - 0.6f) + readOneTap (lines[ch].data(), n, write, delays[ch]) * 0.6f;
+                        {
+                            lastWet[ch] = readOneTap (lines[ch].data(), n, write, delays[ch]);
+                            *io[ch] = *io[ch] * (1.0f - 0.6f) + lastWet[ch] * 0.6f;
+                        }
                     }
 
                     chorus.process (left.data(), right.data(), c.blockSize);
