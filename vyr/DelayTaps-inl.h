@@ -1,7 +1,7 @@
 // Interpolated taps from a circular delay line, written once for any vector
-// width: the ensemble reads one tap at a time through it at one lane and a
-// run of taps at the widest width the processor offers. Included once per
-// Highway target (the -inl.h pattern).
+// width: a run of taps goes through it at the widest width the processor
+// offers and its last few at one lane, with the same results. Included once
+// per Highway target (the -inl.h pattern).
 
 #if defined(VYR_DELAY_TAPS_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef VYR_DELAY_TAPS_INL_H_

@@ -52,14 +52,6 @@ namespace vyr
 {
 HWY_EXPORT (ReadBehind);
 
-float readOneTap (const float* line, int n, int write, float delay) noexcept
-{
-    namespace hn = hwy::HWY_NAMESPACE;
-    const hn::CappedTag<float, 1> df;
-    const hn::RebindToSigned<decltype (df)> di;
-    return hn::GetLane (HWY_NAMESPACE::ReadTaps (df, line, n, hn::Set (di, write), hn::Set (df, delay)));
-}
-
 void CallReadBehind (const float* line, int n, int firstWrite, const float* delays, float* taps,
                      int numSamples) noexcept
 {

@@ -40,18 +40,6 @@ public:
     // move them.
     void passSilence (int numSamples) noexcept;
 
-    int getLineLength() const noexcept { return static_cast<int> (lineL.size()); }
-    double getLfoPhase() const noexcept { return lfo.getPhase(); }
-    double getLfoIncrement() const noexcept { return lfo.getIncrement(); }
-
-    // The sweep for a given LFO phase: 0..1, as the delay computation uses it.
-    static float lfoValue (double phase) noexcept;
-    // Delay in samples for a sweep value and a depth, as process() reads the
-    // lines; without a depth, at the depth the glide has reached.
-    float delayInSamples (float sweep, float depthMs) const noexcept;
-    float delayInSamples (float sweep) const noexcept { return delayInSamples (sweep, depth.getCurrent()); }
-    float getCurrentDepthMs() const noexcept { return depth.getCurrent(); }
-
 private:
     static constexpr int chunkSize = 256;
 
@@ -63,9 +51,13 @@ private:
         int& zeroRun;
     };
 
-    void processChannel (Channel c, float* io, const float* delays, int numSamples, float deepestMs) noexcept;
-    bool processChannelWrittenFirst (Channel c, float* io, const float* delays, int numSamples) noexcept;
-    void processChannelSampleBySample (Channel c, float* io, const float* delays, int numSamples) noexcept;
+    // One channel's chunk through its line, in runs of up to longestRun
+    // samples whose taps are read together.
+    void processChannel (Channel c, float* io, const float* delays, int numSamples, int longestRun) noexcept;
+    // The longest such run in a chunk that starts at this LFO phase and
+    // glides the depth between these two.
+    int longestRun (double phaseBefore, float depthBefore, float depthAfter) const noexcept;
+    float delayInSamples (float sweep, float depthMs) const noexcept;
 
     double sampleRate = 44100.0;
     double baseDelayMs = 7.0;
@@ -87,6 +79,7 @@ private:
     // Scratch for one chunk, sized once so processing never allocates.
     static_assert (chunkSize <= Lfo::maxRun);
     std::array<double, chunkSize + 1> lfoSines {}, lfoCosines {};
-    std::array<float, chunkSize> delaysL {}, delaysR {}, wets {}, depths {};
+    std::array<float, chunkSize> delaysL {}, delaysR {}, depths {};
+    std::array<float, chunkSize + 1> wets {};
 };
 } // namespace vyr
