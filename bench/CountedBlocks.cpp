@@ -8,6 +8,9 @@
 
 #include "BenchMidi.h"
 #include "plugin/PluginProcessor.h"
+#include "vyr/simd/Targets.h"
+
+#include <hwy/targets.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +48,17 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "usage: %s rest|one|eight|events [BLOCKS]\n", argv[0]);
         return 2;
     }
+
+    // The baseline counts the AVX2 kernels, the widest valgrind runs; on a
+    // processor without them there is nothing to compare.
+    if ((hwy::SupportedTargets() & HWY_AVX2) == 0)
+    {
+        std::fprintf (stderr, "%s: this processor has no AVX2, which the counted kernels are\n", argv[0]);
+        return 77;
+    }
+
+    hwy::SetSupportedTargetsForTest (HWY_AVX2);
+    vyr::simd::chooseBestTarget();
 
     juce::ScopedJuceInitialiser_GUI juce;
     StringProcessor processor;

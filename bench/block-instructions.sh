@@ -36,8 +36,14 @@ trap 'rm -rf "$scratch"' EXIT
 declare -A counted
 for case in rest one eight events; do
     out="$scratch/$case.out"
-    if ! valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
-        --toggle-collect=vyr_counted_blocks "$program" "$case" "$blocks" >"$scratch/$case.log" 2>&1; then
+    status=0
+    valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
+        --toggle-collect=vyr_counted_blocks "$program" "$case" "$blocks" >"$scratch/$case.log" 2>&1 || status=$?
+    if ((status == 77)); then
+        grep -v '^==' "$scratch/$case.log" >&2
+        exit 77 # nothing to compare on this processor: CTest reports a skip
+    fi
+    if ((status != 0)); then
         echo "$0: $program $case failed under callgrind:" >&2
         tail -20 "$scratch/$case.log" >&2
         exit 1
