@@ -15,7 +15,7 @@ bool StringSynth::hasSoundingVoice() noexcept
     for (int index = 0; index < voices.size(); ++index)
     {
         auto* voice = voices.getUnchecked (index);
-        auto* stringVoice = voiceKinds.asStringVoice (index, voice);
+        auto* stringVoice = StringVoice::from (*voice);
 
         if (stringVoice != nullptr ? stringVoice->isSounding() : voice->isVoiceActive())
             return true;
@@ -24,26 +24,12 @@ bool StringSynth::hasSoundingVoice() noexcept
     return false;
 }
 
-StringVoice* StringSynth::VoiceKinds::asStringVoice (int index, juce::SynthesiserVoice* voice) noexcept
-{
-    if (index >= rememberedVoices)
-        return dynamic_cast<StringVoice*> (voice);
-
-    if (castFrom[index] != voice)
-    {
-        castFrom[index] = voice;
-        castTo[index] = dynamic_cast<StringVoice*> (voice);
-    }
-
-    return castTo[index];
-}
-
 void StringSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
-    renderInLanes (voices.begin(), voices.size(), voiceKinds, outputAudio, startSample, numSamples);
+    renderInLanes (voices.begin(), voices.size(), outputAudio, startSample, numSamples);
 }
 
-void StringSynth::renderInLanes (juce::SynthesiserVoice* const* voicesToRender, int numVoices, VoiceKinds& kinds,
+void StringSynth::renderInLanes (juce::SynthesiserVoice* const* voicesToRender, int numVoices,
                                  juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
     const int numChannels = outputAudio.getNumChannels();
@@ -68,7 +54,7 @@ void StringSynth::renderInLanes (juce::SynthesiserVoice* const* voicesToRender, 
         {
             auto* voice = voicesToRender[index];
 
-            if (auto* stringVoice = kinds.asStringVoice (index, voice))
+            if (auto* stringVoice = StringVoice::from (*voice))
             {
                 if (lanes.count + StringVoice::maxLanesPerVoice <= vyr::syn::VoiceLanes::maxLanes)
                 {

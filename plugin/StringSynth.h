@@ -2,8 +2,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-class StringVoice;
-
 // The framework's synthesiser (voice allocation, stealing, MIDI handling),
 // except that its string voices are rendered side by side: one pass over the
 // samples steps every sounding voice at once with vector instructions instead
@@ -19,20 +17,6 @@ public:
     // fading out. With none, and no MIDI to come, rendering adds nothing.
     bool hasSoundingVoice() noexcept;
 
-    // Which voices of a list are string voices. With every event on its own
-    // sample the voices are rendered once per event, so each voice's type
-    // test is done once and remembered.
-    class VoiceKinds
-    {
-    public:
-        StringVoice* asStringVoice (int index, juce::SynthesiserVoice* voice) noexcept;
-
-    private:
-        static constexpr int rememberedVoices = 16;
-        juce::SynthesiserVoice* castFrom[rememberedVoices] {};
-        StringVoice* castTo[rememberedVoices] {};
-    };
-
     // The one loop that renders string voices, for the synthesiser's voices
     // together and for a voice rendered on its own, so both play the same
     // samples: adds `voicesToRender` to samples [startSample, startSample +
@@ -40,7 +24,7 @@ public:
     // samples at a time, the string voices side by side in lanes and any other
     // voice (or one the lanes have no room left for) through its own
     // renderNextBlock, as in the framework.
-    static void renderInLanes (juce::SynthesiserVoice* const* voicesToRender, int numVoices, VoiceKinds& kinds,
+    static void renderInLanes (juce::SynthesiserVoice* const* voicesToRender, int numVoices,
                                juce::AudioBuffer<float>& output, int startSample, int numSamples);
 
 protected:
@@ -51,7 +35,4 @@ protected:
     // on the audio thread (StringSynthStealing.cpp).
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                               int midiNoteNumber) const override;
-
-private:
-    VoiceKinds voiceKinds;
 };

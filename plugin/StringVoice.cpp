@@ -121,8 +121,7 @@ void StringVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
     // Alone, a voice is a bank of its own one or two lanes, rendered by the
     // synthesiser's own loop.
     juce::SynthesiserVoice* const self[] { this };
-    StringSynth::VoiceKinds kinds;
-    StringSynth::renderInLanes (self, 1, kinds, outputBuffer, startSample, numSamples);
+    StringSynth::renderInLanes (self, 1, outputBuffer, startSample, numSamples);
 }
 
 void StringVoice::setOscillatorFrequencies (std::array<vyr::syn::PolyBlepOsc, 3>& oscs, double fundamental) noexcept

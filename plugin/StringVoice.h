@@ -9,6 +9,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <type_traits>
+#include <typeinfo>
 
 // The one sound of the synthesiser: every note on every channel.
 class StringSound : public juce::SynthesiserSound
@@ -54,6 +56,17 @@ public:
     static_assert (laneChunk <= vyr::syn::VoiceLanes::maxSamples);
     int joinLanes (vyr::syn::VoiceLanes& lanes, int numSamples) noexcept;
     void leaveLanes (const vyr::syn::VoiceLanes& lanes, int firstLane) noexcept;
+
+    // The voice as a string voice, or nullptr if it is another kind. It runs for every voice
+    // at every event. The class is final, so the exact type decides: for a
+    // string voice the two type descriptions compared are one and the same,
+    // a load and a compare, where a dynamic_cast searches the class hierarchy
+    // in a library call. Nothing is remembered that a change to the
+    // synthesiser's voices could leave stale.
+    static StringVoice* from (juce::SynthesiserVoice& voice) noexcept
+    {
+        return typeid (voice) == typeid (StringVoice) ? static_cast<StringVoice*> (&voice) : nullptr;
+    }
 
     bool isFading() const noexcept { return fade.active; }
 
@@ -107,3 +120,7 @@ private:
     // This chunk's envelope values, stepped ahead of the lane kernel.
     std::array<float, laneChunk> envelopeValues {}, fadeValues {};
 };
+
+// StringVoice::from() tells a string voice by its exact type, which a subclass
+// would not have.
+static_assert (std::is_final_v<StringVoice>);

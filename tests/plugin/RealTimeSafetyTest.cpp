@@ -1,4 +1,5 @@
 #include "support/AllocationCounter.h"
+#include "support/ProbeVoice.h"
 #include "support/ProcessorFixture.h"
 #include "support/ProcessorSupport.h"
 
@@ -42,21 +43,6 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocatesEvenWhileStealingAndAutomating)
         EXPECT_GT (f.hostBuffer().getMagnitude (0, 512), 0.0f); // it really played
     }
 }
-
-namespace
-{
-// A voice that plays any sound and does nothing but what a test has it do
-// while it renders.
-struct ProbeVoice : juce::SynthesiserVoice
-{
-    bool canPlaySound (juce::SynthesiserSound*) override { return true; }
-    void startNote (int, float, juce::SynthesiserSound*, int) override {}
-    void stopNote (float, bool) override {}
-    void pitchWheelMoved (int) override {}
-    void controllerMoved (int, int) override {}
-    using juce::SynthesiserVoice::renderNextBlock;
-};
-} // namespace
 
 // Guards the test above against a count that sees nothing: a voice that
 // allocates while it renders shows up in what the fixture counts inside
