@@ -17,16 +17,6 @@ public:
     // fading out. With none, and no MIDI to come, rendering adds nothing.
     bool hasSoundingVoice() noexcept;
 
-    // The one loop that renders string voices, for the synthesiser's voices
-    // together and for a voice rendered on its own, so both play the same
-    // samples: adds `voicesToRender` to samples [startSample, startSample +
-    // numSamples) of `output`, a chunk of at most StringVoice::laneChunk
-    // samples at a time, the string voices side by side in lanes and any other
-    // voice (or one the lanes have no room left for) through its own
-    // renderNextBlock, as in the framework.
-    static void renderInLanes (juce::SynthesiserVoice* const* voicesToRender, int numVoices,
-                               juce::AudioBuffer<float>& output, int startSample, int numSamples);
-
 protected:
     void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
     using juce::Synthesiser::renderVoices;

@@ -1,6 +1,6 @@
 #include "StringVoice.h"
 
-#include "StringSynth.h"
+#include "RenderInLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,9 +119,9 @@ void StringVoice::stopNote (float, bool allowTailOff)
 void StringVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
     // Alone, a voice is a bank of its own one or two lanes, rendered by the
-    // synthesiser's own loop.
+    // loop that renders the synthesiser's voices.
     juce::SynthesiserVoice* const self[] { this };
-    StringSynth::renderInLanes (self, 1, outputBuffer, startSample, numSamples);
+    renderInLanes (self, 1, outputBuffer, startSample, numSamples);
 }
 
 void StringVoice::setOscillatorFrequencies (std::array<vyr::syn::PolyBlepOsc, 3>& oscs, double fundamental) noexcept
