@@ -235,10 +235,16 @@ TEST (State, UsableTreesAreAcceptedAndClampedIntoRange)
     EXPECT_EQ (p.apvts.getRawParameterValue ("volume")->load(), parameterRow ("volume").min);
     EXPECT_EQ (p.apvts.getRawParameterValue ("octave")->load(), parameterRow ("octave").max);
     for (const auto& row : parameterTable)
+    {
+        // gtest's EXPECT_ macros are an if-else of their own, so the braces
+        // keep the condition's if from taking their else.
         if (! juce::StringArray { "tone", "volume", "octave" }.contains (row.id))
+        {
             EXPECT_NEAR (p.apvts.getRawParameterValue (row.id)->load(), row.defaultValue,
                          1.0e-4f * std::max (1.0f, std::abs (row.defaultValue)))
                 << row.id;
+        }
+    }
     EXPECT_TRUE (parametersInRange (p));
 }
 
