@@ -10,8 +10,6 @@
 #include "SampleChecks.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 HWY_BEFORE_NAMESPACE();
 namespace vyr::HWY_NAMESPACE
@@ -87,23 +85,6 @@ HWY_EXPORT (FilterDcChannels);
 namespace
 {
 constexpr double restThreshold = 1.0 / 1073741824.0; // 2^-30
-
-// The rest rule needs an input of exactly zero, so a block without one (any
-// block while a note sounds) runs the recursions alone. On the bits, with no
-// early exit, so that the compiler tests many samples an instruction.
-bool containsZero (const float* samples, int numSamples) noexcept
-{
-    std::uint32_t zeros = 0;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, samples + i, sizeof (bits));
-        zeros |= (bits & 0x7fffffffu) == 0 ? 1u : 0u;
-    }
-
-    return zeros != 0;
-}
 } // namespace
 
 double DcBlocker::poleRadiusFor (double sampleRate) noexcept
@@ -140,10 +121,11 @@ void DcBlocker::processChannels (DcBlocker* const* blockers, float* const* chann
         lastInputs[ch] = blockers[ch]->lastInput;
         lastFirstOutputs[ch] = blockers[ch]->lastFirstOutput;
         lastOutputs[ch] = blockers[ch]->lastOutput;
+        // The rest rule acts only on an input of exactly zero, so a block
+        // without one (any block while a note sounds) runs the recursions alone.
         restRule = restRule || containsZero (channels[ch], numSamples);
     }
 
-    // Both blockers of a pair share R, being prepared at the same rate.
     HWY_DYNAMIC_DISPATCH (FilterDcChannels)
     (blockers[0]->r, restThreshold, restRule, lastInputs, lastFirstOutputs, lastOutputs, channels, numChannels,
      numSamples);
@@ -177,6 +159,15 @@ void DcBlocker::processPair (DcBlocker& left, DcBlocker& right, float* leftSampl
             left.process (leftSamples, numSamples);
         if (! rightRests)
             right.process (rightSamples, numSamples);
+        return;
+    }
+
+    // Side by side the two share one R; blockers prepared at different rates
+    // go one after the other.
+    if (left.r != right.r)
+    {
+        left.process (leftSamples, numSamples);
+        right.process (rightSamples, numSamples);
         return;
     }
 

@@ -24,7 +24,8 @@ public:
     void process (float* samples, int numSamples) noexcept;
 
     // Two channels in one pass, each through its own blocker: the two
-    // recursions interleave, so the pair costs little more than one.
+    // recursions step side by side in one vector, so the pair costs little
+    // more than one.
     static void processPair (DcBlocker& left, DcBlocker& right, float* leftSamples, float* rightSamples,
                              int numSamples) noexcept;
 

@@ -22,6 +22,22 @@ inline bool isSilent (const float* samples, int numSamples) noexcept
     return anyBits == 0;
 }
 
+// True when some sample is exactly zero (either sign). Also written without
+// an early exit, to vectorise: the answer is usually no.
+inline bool containsZero (const float* samples, int numSamples) noexcept
+{
+    std::uint32_t zeros = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        zeros |= (bits & 0x7fffffffu) == 0 ? 1u : 0u;
+    }
+
+    return zeros != 0;
+}
+
 // True when no sample is a NaN or an infinity, i.e. none has all its
 // exponent bits set. Also written without an early exit, to vectorise.
 inline bool isFinite (const float* samples, int numSamples) noexcept

@@ -129,3 +129,58 @@ TEST (DcBlocker, PrepareClearsTheState)
     for (float x : silence)
         ASSERT_EQ (x, 0.0f);
 }
+
+// A stereo pair steps its two blockers side by side; each channel must come
+// out exactly as its own blocker gives it alone: different signals, one
+// channel falling silent and coming to rest while the other plays, blocks
+// with and without exact zeros, and blockers prepared at different rates.
+TEST (DcBlocker, APairGivesEachChannelWhatItsOwnBlockerGives)
+{
+    struct Case
+    {
+        const char* what;
+        double leftRate, rightRate;
+    };
+
+    const Case cases[] = { { "one rate", 48000.0, 48000.0 }, { "two rates", 44100.0, 96000.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto n = (size_t) 48000;
+        std::vector<float> left (n), right (n);
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            left[i] = 0.6f * (float) std::sin (0.013 * (double) i) - 0.15f;
+            // The right channel stops after 0.1 s and must rest while the
+            // left one still plays.
+            right[i] = i < 4800 ? 0.4f * (float) std::sin (0.031 * (double) i) + 0.2f : 0.0f;
+        }
+
+        DcBlocker aloneLeft, aloneRight, pairLeft, pairRight;
+        aloneLeft.prepare (c.leftRate);
+        pairLeft.prepare (c.leftRate);
+        aloneRight.prepare (c.rightRate);
+        pairRight.prepare (c.rightRate);
+
+        const auto expectedLeft = through (aloneLeft, left, 300);
+        const auto expectedRight = through (aloneRight, right, 300);
+
+        for (size_t start = 0; start < n; start += 300)
+        {
+            const int count = (int) std::min ((size_t) 300, n - start);
+            DcBlocker::processPair (pairLeft, pairRight, left.data() + start, right.data() + start, count);
+        }
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (left[i], expectedLeft[i]) << "left, sample " << i;
+            ASSERT_EQ (right[i], expectedRight[i]) << "right, sample " << i;
+        }
+
+        EXPECT_EQ (expectedRight.back(), 0.0f);
+        EXPECT_TRUE (pairRight.isAtRest());
+        EXPECT_FALSE (pairLeft.isAtRest());
+    }
+}
